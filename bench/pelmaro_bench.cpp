@@ -1,9 +1,26 @@
 // pelmaro-bench: prints figures and their ratios to baselines measured in the same run.
 #include <cstdio>
 #include <cstring>
-#include <string>
+
+#include "bench/bench.h"
 
 int main(int argc, char** argv) {
-    std::fprintf(stderr, "usage: pelmaro-bench <subcommand> ...\n");
+    struct Command {
+        const char* name;
+        int (*run)(int, char**);
+        const char* usage;
+    };
+    static const Command commands[] = {
+        {"decode", BenchDecode, "decode FILE"},
+        {"rebuild", BenchRebuild, "rebuild FILE"},
+        {"jpegfit", BenchJpegFit, "jpegfit IMAGE TARGET_KB"},
+    };
+    if (argc >= 2) {
+        for (const Command& c : commands) {
+            if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
+        }
+    }
+    std::fprintf(stderr, "usage:\n");
+    for (const Command& c : commands) std::fprintf(stderr, "  pelmaro-bench %s\n", c.usage);
     return 2;
 }

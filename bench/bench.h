@@ -1,0 +1,7 @@
+// Subcommands of pelmaro-bench. Each prints its figures and the ratios to a baseline
+// measured in the same run; none passes or fails on time.
+#pragma once
+
+int BenchDecode(int argc, char** argv);   // decode FILE
+int BenchRebuild(int argc, char** argv);  // rebuild FILE
+int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
