@@ -1,0 +1,6 @@
+#include "camera/records.h"
+
+BatchSettingsRecord BatchSettings;
+BatchSessionRecord BatchSession;
+CameraPreviewRecord CameraPreview;
+ExcelNamingRecord ExcelNaming;

@@ -1,0 +1,130 @@
+#include "codec/clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <cstring>
+#include <new>
+
+#include "platform/imaging/clipboard_bmp.h"
+#include "platform/imaging/decode.h"
+
+namespace {
+
+int BitsPerPixelOf(QImage::Format format) {
+    switch (format) {
+    case QImage::Format_RGB16:
+    case QImage::Format_RGB555:
+    case QImage::Format_RGB444:
+    case QImage::Format_ARGB4444_Premultiplied:
+        return 16;
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGB666:
+    case QImage::Format_ARGB6666_Premultiplied:
+    case QImage::Format_ARGB8565_Premultiplied:
+    case QImage::Format_ARGB8555_Premultiplied:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Alpha8:
+        return 24;
+    default:
+        return 32;
+    }
+}
+
+// The picture as opaque 0xAARRGGBB pixels, translucent ones drawn over white.
+imaging::Image OpaquePixels(const QImage& picture) {
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage argb = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (argb.isNull()) return {};
+    imaging::Image image = imaging::MakeImage(argb.width(), argb.height());
+    if (image.empty()) return {};
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
+        uint32_t* out = &image.at(0, y);
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = alpha ? p >> 24 : 0xFF;
+            if (a == 0xFF) {
+                out[x] = p | 0xFF000000u;
+                continue;
+            }
+            uint32_t q = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t c = (p >> shift) & 0xFF;
+                q |= ((c * a + 255 * (255 - a) + 127) / 255) << shift;
+            }
+            out[x] = q;
+        }
+    }
+    return image;
+}
+
+QClipboard* DesktopClipboard() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+}  // namespace
+
+imaging::Bytes ReadClipboardBitmap() {
+    QClipboard* clipboard = DesktopClipboard();
+    if (!clipboard) return {};
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasImage()) return {};
+    ClipboardBitmap bitmap{clipboard->image()};
+    if (bitmap.image.isNull()) return {};
+    return BuildBmpFileBytes(&bitmap);
+}
+
+bool WriteClipboardBitmap(const imaging::Bytes& bytes) {
+    if (bytes.empty()) return false;
+    BitmapHandle bitmap = CreateBitmapHandleFromBytes(bytes, 0, 0);
+    if (!bitmap) return false;
+    QClipboard* clipboard = DesktopClipboard();
+    if (!clipboard) return false;
+    clipboard->setImage(bitmap->image);
+    const QMimeData* data = clipboard->mimeData();
+    return data && data->hasImage() && clipboard->image().size() == bitmap->image.size();
+}
+
+imaging::Bytes BuildBmpFileBytes(const ClipboardBitmap* bitmap) {
+    if (!bitmap || bitmap->image.isNull()) return imaging::BuildClipboardBmp(imaging::Image{}, 0);
+    const imaging::Image pixels = OpaquePixels(bitmap->image);
+    if (pixels.empty()) return {};
+    return imaging::BuildClipboardBmp(pixels, BitsPerPixelOf(bitmap->image.format()));
+}
+
+BitmapHandle CreateBitmapHandleFromBytes(const imaging::Bytes& bytes, int32_t width, int32_t height) {
+    if (bytes.empty() || width < 0 || height < 0) return nullptr;
+    const imaging::Image picture = imaging::Decode(bytes);
+    if (picture.empty()) return nullptr;
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    if (image.isNull()) return nullptr;
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(image.scanLine(y), picture.pixels.data() + static_cast<size_t>(y) * picture.width,
+                    static_cast<size_t>(picture.width) * 4);
+    const int w = width > 0 ? width : picture.width;
+    const int h = height > 0 ? height : picture.height;
+    if (w != picture.width || h != picture.height) {
+        image = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.isNull()) return nullptr;
+    }
+    try {
+        return std::make_unique<ClipboardBitmap>(ClipboardBitmap{std::move(image)});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+imaging::Bytes MakeZeroBytes(int32_t n) {
+    if (n <= 0) return {};
+    try {
+        return imaging::Bytes(static_cast<size_t>(n), 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}

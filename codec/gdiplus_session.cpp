@@ -1,0 +1,189 @@
+#include "codec/gdiplus_session.h"
+
+#include <new>
+
+#include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
+
+namespace {
+
+// The session's own bookkeeping: the token of the running session, 0 when none runs.
+uintptr_t g_runningToken = 0;
+uintptr_t g_lastToken = 0;
+
+// The JPEG quality the encoder uses when it is given none.
+constexpr int kDefaultJpegQuality = 75;
+
+constexpr const char* kEncoderClsidTexts[] = {
+    "{557CF400-1A04-11D3-9A73-0000F81EF32E}",  // 1 BMP
+    "{557CF401-1A04-11D3-9A73-0000F81EF32E}",  // 2 JPEG
+    "{557CF402-1A04-11D3-9A73-0000F81EF32E}",  // 3 GIF
+    "{557CF405-1A04-11D3-9A73-0000F81EF32E}",  // 4 TIFF
+    "{557CF406-1A04-11D3-9A73-0000F81EF32E}",  // 5 PNG
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The encoder number of a class identifier, 0 for none.
+int EncoderOf(const EncoderClsid& clsid) {
+    for (int format = kEncoderBmp; format <= kEncoderPng; ++format)
+        if (clsid == ClsidFromString(kEncoderClsidTexts[format - 1])) return format;
+    return 0;
+}
+
+}  // namespace
+
+void StartGdiPlus() {
+    GdiPlusState.token = ++g_lastToken;
+    g_runningToken = GdiPlusState.token;
+}
+
+void StopGdiPlus() {
+    if (g_runningToken == 0 || GdiPlusState.token != g_runningToken) return;
+    // What the session made ends with it.
+    ReleaseGdiPlusBitmap();
+    g_runningToken = 0;
+}
+
+bool GdiPlusSessionRunning() { return g_runningToken != 0; }
+
+bool CreateGdiPlusBitmap(const imaging::Bytes& bytes) {
+    ReleaseGdiPlusBitmap();
+    if (bytes.size() <= 4) return false;
+    try {
+        GdiPlusState.streamMemory = bytes;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    GdiPlusState.stream = true;
+    if (!GdiPlusSessionRunning()) return false;
+    imaging::Image image = imaging::Decode(GdiPlusState.streamMemory);
+    if (image.empty()) return false;
+    GdiPlusState.bitmap = std::make_unique<imaging::Image>(std::move(image));
+    return true;
+}
+
+void ReleaseGdiPlusBitmap() {
+    GdiPlusState.bitmap.reset();
+    GdiPlusState.stream = false;
+    imaging::Bytes().swap(GdiPlusState.streamMemory);
+}
+
+imaging::Bytes EncodeGdiPlusBitmap(int format, int quality, bool useQuality) {
+    if (!GdiPlusState.bitmap || !GdiPlusSessionRunning()) return {};
+    if (!useQuality) quality = 100;
+    if (quality < 0) quality = 0;
+    if (quality > 100) quality = 100;
+    const EncoderClsid clsid = GetEncoderClsid(format);
+    return EncodeWithEncoder(clsid, *GdiPlusState.bitmap, format == kEncoderJpeg ? &quality : nullptr);
+}
+
+EncoderClsid GetEncoderClsid(int format) {
+    if (format < kEncoderJpeg || format > kEncoderPng) format = kEncoderBmp;
+    return ClsidFromString(kEncoderClsidTexts[format - 1]);
+}
+
+EncoderClsid ClsidFromString(std::string_view text) {
+    EncoderClsid zero{};
+    // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return zero;
+    if (text[9] != '-' || text[14] != '-' || text[19] != '-' || text[24] != '-') return zero;
+    uint8_t digits[16];
+    size_t n = 0;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == '-') {
+            if (i != 9 && i != 14 && i != 19 && i != 24) return zero;
+            continue;
+        }
+        const int hi = HexDigit(text[i]);
+        const int lo = i + 1 < text.size() - 1 ? HexDigit(text[i + 1]) : -1;
+        if (hi < 0 || lo < 0 || n == 16) return zero;
+        digits[n++] = static_cast<uint8_t>(hi * 16 + lo);
+        ++i;
+    }
+    if (n != 16) return zero;
+    // The first three groups are little-endian numbers; the last two are plain bytes.
+    EncoderClsid id{};
+    id[0] = digits[3], id[1] = digits[2], id[2] = digits[1], id[3] = digits[0];
+    id[4] = digits[5], id[5] = digits[4];
+    id[6] = digits[7], id[7] = digits[6];
+    for (int i = 8; i < 16; ++i) id[i] = digits[i];
+    return id;
+}
+
+imaging::Bytes EncodeWithEncoder(const EncoderClsid& clsid, const imaging::Image& image, const int* quality) {
+    switch (EncoderOf(clsid)) {
+    case kEncoderBmp:
+        return imaging::EncodeBmp24(image);
+    case kEncoderJpeg:
+        return imaging::EncodeJpeg(image, quality ? *quality : kDefaultJpegQuality);
+    case kEncoderGif:
+        return imaging::EncodeGif(image);
+    case kEncoderTiff:
+        return imaging::EncodeTiff(image);
+    case kEncoderPng:
+        return imaging::EncodePng(image);
+    default:
+        return {};
+    }
+}
+
+imaging::Bytes ConvertAnsiToWide(std::string_view text) {
+    const size_t end = text.find('\0');
+    if (end != std::string_view::npos) text = text.substr(0, end);
+    imaging::Bytes out;
+    out.reserve(text.size() * 2 + 2);
+    auto unit = [&out](uint32_t u) {
+        out.push_back(static_cast<uint8_t>(u));
+        out.push_back(static_cast<uint8_t>(u >> 8));
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t b = static_cast<uint8_t>(text[i]);
+        int extra = 0;
+        uint32_t cp = 0, min = 0;
+        if (b < 0x80) {
+            cp = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1, cp = b & 0x1F, min = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2, cp = b & 0x0F, min = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3, cp = b & 0x07, min = 0x10000;
+        } else {
+            unit(0xFFFD);
+            ++i;
+            continue;
+        }
+        bool valid = true;
+        for (int k = 1; valid && k <= extra; ++k) {
+            if (i + k >= text.size()) {
+                valid = false;
+                continue;
+            }
+            const uint8_t c = static_cast<uint8_t>(text[i + k]);
+            if ((c & 0xC0) != 0x80) valid = false;
+            else cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!valid || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            unit(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        i += 1 + extra;
+    }
+    unit(0);
+    return out;
+}

@@ -1,0 +1,188 @@
+#include "codec/jpeg_fit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/imaging/encode.h"
+
+namespace codec {
+namespace {
+
+constexpr size_t kUnbounded = SIZE_MAX;
+
+// The largest byte count that still fits the target; false when no count does.
+bool LargestFitting(double target, size_t* limit) {
+    if (!(target >= -1e-7)) return false;  // also refuses NaN
+    if (target >= 1e15) {                  // far beyond any picture we encode
+        *limit = kUnbounded - 1;
+        return true;
+    }
+    size_t m = static_cast<size_t>(std::floor(target + 1e-7));
+    while (JpegFitsTarget(m + 1, target)) ++m;
+    while (m > 0 && !JpegFitsTarget(m, target)) --m;
+    if (!JpegFitsTarget(m, target)) return false;
+    *limit = m;
+    return true;
+}
+
+enum class Result { NotTried, Fits, TooLarge, Failed, Cancelled };
+
+struct Attempt {
+    Result result = Result::NotTried;
+    imaging::Bytes bytes;  // the file, kept only while it fits
+    size_t size = 0;       // the file's size, known for whole files
+};
+
+// Classifies one call of the encoder; the fit is judged on the real size, whatever bound
+// the encoder was given.
+Attempt Try(const JpegQualityEncoder& encode, int quality, size_t limit, double target,
+            const std::atomic<bool>* cancel) {
+    Attempt a;
+    bool tooLarge = false;
+    try {
+        a.bytes = encode(quality, limit, &tooLarge, cancel);
+    } catch (const std::exception&) {
+        a.result = Result::Failed;
+        return a;
+    }
+    if (a.bytes.empty()) {
+        a.result = tooLarge                           ? Result::TooLarge
+                   : cancel && cancel->load()         ? Result::Cancelled
+                                                      : Result::Failed;
+        return a;
+    }
+    a.size = a.bytes.size();
+    if (JpegFitsTarget(a.size, target)) {
+        a.result = Result::Fits;
+    } else {
+        a.result = Result::TooLarge;
+        a.bytes = imaging::Bytes();
+    }
+    return a;
+}
+
+// The first decisive attempt from the top, as the plain search would meet it.
+JpegFit Decide(std::vector<Attempt>& attempts, int lowest) {
+    JpegFit fit;
+    for (size_t i = 0; i < attempts.size(); ++i) {
+        Attempt& a = attempts[i];
+        const int quality = 100 - static_cast<int>(i);
+        if (a.result == Result::Fits) {
+            fit.outcome = JpegFit::Outcome::Fits;
+            fit.quality = quality;
+            fit.bytes = std::move(a.bytes);
+            return fit;
+        }
+        if (a.result == Result::Failed || a.result == Result::NotTried || a.result == Result::Cancelled) {
+            // NotTried and Cancelled cannot come before the decisive attempt; treated as a
+            // failure so that a slip could never be taken for a fit.
+            fit.outcome = JpegFit::Outcome::EncoderFailed;
+            fit.quality = quality;
+            return fit;
+        }
+        if (quality == lowest) {
+            fit.outcome = JpegFit::Outcome::TooLarge;
+            fit.smallestBytes = a.size;
+        }
+    }
+    return fit;
+}
+
+}  // namespace
+
+bool JpegFitsTarget(size_t n, double targetBytes) {
+    return static_cast<double>(n) - targetBytes <= 1e-7;
+}
+
+JpegFit FitJpegQualitySequential(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality) {
+    lowestQuality = std::clamp(lowestQuality, 0, 100);
+    std::vector<Attempt> attempts(static_cast<size_t>(101 - lowestQuality));
+    for (size_t i = 0; i < attempts.size(); ++i) {
+        attempts[i] = Try(encode, 100 - static_cast<int>(i), kUnbounded, targetBytes, nullptr);
+        if (attempts[i].result != Result::TooLarge) break;
+    }
+    return Decide(attempts, lowestQuality);
+}
+
+JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality,
+                       unsigned threads) {
+    lowestQuality = std::clamp(lowestQuality, 0, 100);
+    const size_t count = static_cast<size_t>(101 - lowestQuality);
+
+    size_t limit = 0;
+    if (!LargestFitting(targetBytes, &limit)) limit = 0;  // no file can fit: stop each at once
+
+    std::vector<Attempt> attempts(count);
+    std::unique_ptr<std::atomic<bool>[]> cancel(new std::atomic<bool>[count]);
+    for (size_t i = 0; i < count; ++i) cancel[i].store(false);
+    std::atomic<size_t> next{0};
+    // Index (100 - quality) of the highest quality known to decide the search.
+    std::atomic<size_t> decided{count};
+
+    auto work = [&] {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= count || i > decided.load()) return;
+            // The lowest quality is encoded whole: its size is the one the message reports.
+            const size_t bound = i + 1 == count ? kUnbounded : limit;
+            attempts[i] = Try(encode, 100 - static_cast<int>(i), bound, targetBytes, &cancel[i]);
+            if (attempts[i].result == Result::Fits || attempts[i].result == Result::Failed) {
+                size_t seen = decided.load();
+                while (i < seen && !decided.compare_exchange_weak(seen, i)) {
+                }
+                for (size_t j = i + 1; j < count; ++j) cancel[j].store(true);
+            }
+        }
+    };
+
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min<size_t>(threads, count) - 1;
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (size_t k = 0; k < helpers; ++k) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::exception&) {
+            break;  // fewer threads: the search is the same, only slower
+        }
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    return Decide(attempts, lowestQuality);
+}
+
+JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality, unsigned threads) {
+    return FitJpegQuality(
+        [&image](int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
+            return imaging::EncodeJpegWithin(image, quality, maxBytes, tooLarge, cancel);
+        },
+        targetBytes, lowestQuality, threads);
+}
+
+JpegQualityEncoder WholeFileEncoder(std::function<imaging::Bytes(int quality)> encode) {
+    return [encode = std::move(encode)](int quality, size_t maxBytes, bool* tooLarge,
+                                        const std::atomic<bool>*) {
+        imaging::Bytes bytes = encode(quality);
+        if (!bytes.empty() && bytes.size() > maxBytes) {
+            *tooLarge = true;
+            return imaging::Bytes();
+        }
+        return bytes;
+    };
+}
+
+std::string JpegMinimumSizeMessage(size_t smallestBytes) {
+    const double kb = std::round(static_cast<double>(smallestBytes) / 1024.0 * 10.0 + 1e-12) / 10.0;
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, kb, std::chars_format::general, 13);
+    return "当前采集区域输出图片所能达到的最小体积为" + std::string(digits, written.ptr) +
+           "KB大小，\r\n请重新设置JPG输出体积。";
+}
+
+}  // namespace codec

@@ -1,0 +1,150 @@
+#include "codec/rotate.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QString>
+#include <QTransform>
+#include <cmath>
+#include <cstring>
+
+#include "codec/gdiplus_session.h"
+#include "platform/imaging/decode.h"
+
+namespace {
+
+constexpr double kPi = 3.1415926535;
+
+// The encoder number matching a source's own file format; 0 for none.
+int EncoderForSource(imaging::Format format) {
+    switch (format) {
+    case imaging::Format::Bmp: return kEncoderBmp;
+    case imaging::Format::Jpeg: return kEncoderJpeg;
+    case imaging::Format::Gif: return kEncoderGif;
+    case imaging::Format::Tiff: return kEncoderTiff;
+    case imaging::Format::Png: return kEncoderPng;
+    default: return 0;
+    }
+}
+
+// A whole number of quarter turns clockwise, 0 to 3; -1 when the angle is not one.
+int QuarterTurns(float angle) {
+    if (!std::isfinite(angle) || std::fmod(angle, 90.0f) != 0.0f) return -1;
+    const double turns = std::fmod(static_cast<double>(angle) / 90.0, 4.0);
+    return (static_cast<int>(turns) + 4) % 4;
+}
+
+// A pixel drawn over the opaque background.
+uint32_t Over(uint32_t pixel, uint32_t background) {
+    const uint32_t a = pixel >> 24;
+    if (a == 0xFF) return pixel;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t c = (pixel >> shift) & 0xFF, d = (background >> shift) & 0xFF;
+        out |= ((c * a + d * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// Moves every pixel of `source` onto `canvas`, turned by `turns` quarter turns clockwise.
+void TurnByQuarters(const imaging::Image& source, int turns, uint32_t background, imaging::Image& canvas) {
+    const int w = source.width, h = source.height;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = source.pixels.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = Over(row[x], background);
+            switch (turns) {
+            case 0: canvas.at(x, y) = p; break;
+            case 1: canvas.at(h - 1 - y, x) = p; break;
+            case 2: canvas.at(w - 1 - x, h - 1 - y) = p; break;
+            default: canvas.at(y, w - 1 - x) = p; break;
+            }
+        }
+    }
+}
+
+// Draws `source` turned by `angle` about its centre, centred on `canvas`, antialiased.
+bool DrawTurned(const imaging::Image& source, float angle, uint32_t background, imaging::Image& canvas) {
+    const int w = source.width, h = source.height;
+    const QImage picture(reinterpret_cast<const uchar*>(source.pixels.data()), w, h,
+                         static_cast<qsizetype>(w) * 4, QImage::Format_ARGB32);
+    QImage surface(canvas.width, canvas.height, QImage::Format_RGB32);
+    if (surface.isNull()) return false;
+    surface.fill(QColor::fromRgba(background));
+    {
+        QPainter painter(&surface);
+        if (!painter.isActive()) return false;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Each step applies to the picture before the ones above it: centre to the origin,
+        // turn, back, then onto the canvas centre.
+        QTransform transform;
+        transform.translate((canvas.width - w) / 2.0f, (canvas.height - h) / 2.0f);
+        transform.translate(w / 2.0f, h / 2.0f);
+        transform.rotate(angle);
+        transform.translate(-w / 2.0f, -h / 2.0f);
+        painter.setWorldTransform(transform);
+        painter.drawImage(QRectF(0, 0, w, h), picture);
+    }
+    for (int y = 0; y < canvas.height; ++y)
+        std::memcpy(&canvas.at(0, y), surface.constScanLine(y), static_cast<size_t>(canvas.width) * 4);
+    return true;
+}
+
+bool WriteWhole(const std::string& path, const imaging::Bytes& bytes) {
+    QSaveFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
+                     uint32_t backgroundColour, int format, bool useFormat) {
+    if (!GdiPlusSessionRunning()) return false;
+
+    imaging::Bytes bytes;
+    imaging::Image source;
+    if (imaging::ReadFileBytes(sourcePath, bytes)) source = imaging::Decode(bytes);
+
+    EncoderClsid encoder{};
+    if (useFormat) {
+        if (format >= kEncoderBmp && format <= kEncoderPng) encoder = GetEncoderClsid(format);
+    } else {
+        const int own = EncoderForSource(imaging::SniffFormat(bytes.data(), bytes.size()));
+        if (own != 0) encoder = GetEncoderClsid(own);
+    }
+    if (encoder == EncoderClsid{} || source.empty()) return false;
+
+    const double w = source.width, h = source.height;
+    const double rad = static_cast<double>(angle) * kPi / 180.0;
+    const double across = std::fabs(h * std::sin(rad)) + std::fabs(w * std::cos(rad));
+    const double down = std::fabs(h * std::cos(rad)) + std::fabs(w * std::sin(rad));
+    if (!std::isfinite(across) || !std::isfinite(down) || across >= 2147483648.0 || down >= 2147483648.0)
+        return false;
+    const int canvasWidth = static_cast<int>(across), canvasHeight = static_cast<int>(down);
+
+    const uint32_t r = backgroundColour & 0xFF, g = (backgroundColour >> 8) & 0xFF,
+                   b = (backgroundColour >> 16) & 0xFF;
+    const uint32_t fill = 0xFF000000u | (r << 16) | (g << 8) | b;
+    imaging::Image canvas = imaging::MakeImage(canvasWidth, canvasHeight, fill);
+    if (canvas.empty()) return false;
+
+    const int turns = QuarterTurns(angle);
+    const bool exact = turns >= 0 && ((turns % 2 == 0 && canvasWidth == source.width && canvasHeight == source.height) ||
+                                      (turns % 2 == 1 && canvasWidth == source.height && canvasHeight == source.width));
+    if (exact) {
+        TurnByQuarters(source, turns, fill, canvas);
+    } else if (!DrawTurned(source, angle, fill, canvas)) {
+        return false;
+    }
+
+    const imaging::Bytes encoded = EncodeWithEncoder(encoder, canvas, nullptr);
+    if (encoded.empty()) return false;
+    return WriteWhole(targetPath, encoded);
+}

@@ -1,0 +1,263 @@
+// Event hooks through one filter object per widget.
+#include "platform/gui/events.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <vector>
+
+#include "platform/gui/drawing_panel.h"
+#include "platform/gui/fatal.h"
+#include "platform/gui/form_window.h"
+
+namespace gui {
+
+int ModifierBitsOf(Qt::KeyboardModifiers m) {
+    int bits = 0;
+    if (m & Qt::ControlModifier) bits |= kCtrl;
+    if (m & Qt::ShiftModifier) bits |= kShift;
+    if (m & Qt::AltModifier) bits |= kAlt;
+    return bits;
+}
+
+int ButtonBitsOf(Qt::MouseButtons b) {
+    int bits = 0;
+    if (b & Qt::LeftButton) bits |= kLeftButton;
+    if (b & Qt::RightButton) bits |= kRightButton;
+    if (b & Qt::MiddleButton) bits |= kMiddleButton;
+    return bits;
+}
+
+int VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers) {
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;          // 65..90
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;          // 48..57, keypad too
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Clear: return 12;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Meta: return 91;
+    case Qt::Key_Menu: return 93;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    // Keys of the keypad and the main keyboard that share a character.
+    case Qt::Key_Asterisk: return keypad ? 106 : 56;
+    case Qt::Key_Plus: return keypad ? 107 : 187;
+    case Qt::Key_Minus: return 189;
+    case Qt::Key_Period: return 190;
+    case Qt::Key_Slash: return 191;
+    case Qt::Key_Comma: return 188;
+    case Qt::Key_Equal: return 187;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Less: return 188;
+    case Qt::Key_Greater: return 190;
+    case Qt::Key_Question: return 191;
+    // Shifted digits of the main keyboard report their digit key.
+    case Qt::Key_Exclam: return 49;
+    case Qt::Key_At: return 50;
+    case Qt::Key_NumberSign: return 51;
+    case Qt::Key_Dollar: return 52;
+    case Qt::Key_Percent: return 53;
+    case Qt::Key_AsciiCircum: return 54;
+    case Qt::Key_Ampersand: return 55;
+    case Qt::Key_ParenLeft: return 57;
+    case Qt::Key_ParenRight: return 48;
+    default: return 0;
+    }
+}
+
+int VirtualKeyOf(const QKeyEvent* event) {
+    return VirtualKeyOf(event->key(), event->modifiers());
+}
+
+QPoint ClientOrigin(const QWidget* widget) {
+    if (auto* panel = qobject_cast<const DrawingPanel*>(widget); panel && panel->staticEdge()) {
+        return {1, 1};
+    }
+    return {0, 0};
+}
+
+namespace {
+
+class Hooks : public QObject {
+public:
+    explicit Hooks(QWidget* widget) : QObject(widget), widget_(widget) {
+        setObjectName(QStringLiteral("gui.hooks"));
+        widget->installEventFilter(this);
+    }
+
+    std::vector<MouseHook> down, up, move, dblclick;
+    std::vector<KeyHook> keyDown, keyUp;
+    std::vector<WheelHook> wheel;
+    std::vector<PlainHook> focusIn, focusOut;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (obj != widget_ || EventsHeld()) return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (FromChild(m->position().toPoint())) return false;
+            pressed_ |= m->button();
+            bool go = RunMouse(down, m, ButtonBitsOf(m->button()));
+            if (e->type() == QEvent::MouseButtonDblClick) go = RunMouse(dblclick, m, ButtonBitsOf(m->button())) && go;
+            return !go;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (!(pressed_ & m->button()) && FromChild(m->position().toPoint())) return false;
+            pressed_ &= ~m->button();
+            return !RunMouse(up, m, ButtonBitsOf(m->button()));
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (!(pressed_ & m->buttons()) && FromChild(m->position().toPoint())) return false;
+            return !RunMouse(move, m, ButtonBitsOf(m->buttons()));
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            if (QApplication::focusWidget() != widget_) return false;  // passed on by a child
+            auto* k = static_cast<QKeyEvent*>(e);
+            auto& list = e->type() == QEvent::KeyPress ? keyDown : keyUp;
+            const int vk = VirtualKeyOf(k);
+            const int mods = ModifierBitsOf(k->modifiers());
+            bool go = true;
+            for (auto& h : list) {
+                if (h && !Guard([&] { return h(vk, mods); })) go = false;
+            }
+            return !go;
+        }
+        case QEvent::Wheel: {
+            auto* w = static_cast<QWheelEvent*>(e);
+            if (wheel.empty() || FromChild(w->position().toPoint())) return false;
+            int delta = w->angleDelta().y();
+            if (delta == 0) delta = w->angleDelta().x();
+            wheelRest_ += delta;
+            const int notches = wheelRest_ / 120;
+            wheelRest_ %= 120;
+            if (notches == 0) return false;
+            const QPoint p = w->position().toPoint() - ClientOrigin(widget_);
+            const int mods = ModifierBitsOf(w->modifiers());
+            bool go = true;
+            for (auto& h : wheel) {
+                if (h && !Guard([&] { return h(notches, mods, p.x(), p.y()); })) go = false;
+            }
+            return !go;
+        }
+        case QEvent::FocusIn:
+            for (auto& h : focusIn) if (h) Guard(h);
+            return false;
+        case QEvent::FocusOut:
+            for (auto& h : focusOut) if (h) Guard(h);
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Qt passes a mouse event a child did not take on to its parent; those are not ours.
+    bool FromChild(const QPoint& pos) const {
+        QWidget* child = widget_->childAt(pos);
+        return child != nullptr;
+    }
+
+    bool RunMouse(std::vector<MouseHook>& list, QMouseEvent* m, int buttons) {
+        if (list.empty()) return true;
+        const QPoint p = m->position().toPoint() - ClientOrigin(widget_);
+        const int mods = ModifierBitsOf(m->modifiers());
+        bool go = true;
+        for (auto& h : list) {
+            if (h && !Guard([&] { return h(buttons, mods, p.x(), p.y()); })) go = false;
+        }
+        return go;
+    }
+
+    QWidget* widget_;
+    Qt::MouseButtons pressed_;
+    int wheelRest_ = 0;
+};
+
+Hooks* HooksOf(QWidget* w) {
+    for (QObject* c : w->children()) {
+        if (c->objectName() == QLatin1String("gui.hooks")) {
+            if (auto* h = dynamic_cast<Hooks*>(c)) return h;
+        }
+    }
+    return new Hooks(w);
+}
+
+}  // namespace
+
+void OnMouseDown(QWidget* w, MouseHook hook) { HooksOf(w)->down.push_back(std::move(hook)); }
+void OnMouseUp(QWidget* w, MouseHook hook) { HooksOf(w)->up.push_back(std::move(hook)); }
+void OnMouseMove(QWidget* w, MouseHook hook) {
+    w->setMouseTracking(true);
+    HooksOf(w)->move.push_back(std::move(hook));
+}
+void OnHover(QWidget* w, std::function<void(int, int)> hook) {
+    OnMouseMove(w, [hook = std::move(hook)](int, int, int x, int y) {
+        if (hook) hook(x, y);
+        return true;
+    });
+}
+void OnDoubleClick(QWidget* w, MouseHook hook) { HooksOf(w)->dblclick.push_back(std::move(hook)); }
+void OnKeyDown(QWidget* w, KeyHook hook) { HooksOf(w)->keyDown.push_back(std::move(hook)); }
+void OnKeyUp(QWidget* w, KeyHook hook) { HooksOf(w)->keyUp.push_back(std::move(hook)); }
+void OnWheel(QWidget* w, WheelHook hook) { HooksOf(w)->wheel.push_back(std::move(hook)); }
+void OnFocusIn(QWidget* w, PlainHook hook) { HooksOf(w)->focusIn.push_back(std::move(hook)); }
+void OnFocusOut(QWidget* w, PlainHook hook) { HooksOf(w)->focusOut.push_back(std::move(hook)); }
+
+void OnClicked(QAbstractButton* button, PlainHook hook) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [hook = std::move(hook)] {
+        if (!EventsHeld() && hook) Guard(hook);
+    });
+}
+
+void OnActivated(QComboBox* combo, std::function<void(int)> hook) {
+    QObject::connect(combo, &QComboBox::activated, combo, [hook = std::move(hook)](int index) {
+        if (!EventsHeld() && hook) Guard([&] { hook(index); });
+    });
+}
+
+void OnTriggered(QAction* action, PlainHook hook) {
+    QObject::connect(action, &QAction::triggered, action, [hook = std::move(hook)] {
+        if (!EventsHeld() && hook) Guard(hook);
+    });
+}
+
+}  // namespace gui

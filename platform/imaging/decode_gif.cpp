@@ -1,0 +1,119 @@
+// GIF through giflib: the first frame, placed on the logical screen, with its transparent
+// colour (from the graphic control extension) and everything outside the frame left white.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <gif_lib.h>
+
+#include "platform/imaging/decoders.h"
+
+namespace imaging::detail {
+
+namespace {
+
+struct Source {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* out, int want) {
+    Source* src = static_cast<Source*>(gif->UserData);
+    if (want <= 0) return 0;
+    const size_t n = std::min(static_cast<size_t>(want), src->size - src->pos);
+    std::memcpy(out, src->data + src->pos, n);
+    src->pos += n;
+    return static_cast<int>(n);
+}
+
+struct GifCloser {
+    GifFileType* gif;
+    ~GifCloser() {
+        int error = 0;
+        if (gif) DGifCloseFile(gif, &error);
+    }
+};
+
+// Reads the first frame's rows onto `image`; false on any library error.
+bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, Image& image) {
+    const GifImageDesc& desc = gif->Image;
+    if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return false;
+    int64_t width = gif->SWidth, height = gif->SHeight;
+    width = std::max<int64_t>(width, int64_t{desc.Left} + desc.Width);
+    height = std::max<int64_t>(height, int64_t{desc.Top} + desc.Height);
+    image = AllocateImage(width, height, maxPixels);
+    if (image.empty()) return false;
+
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = 0xFF000000u;
+        if (map && map->Colors && i < map->ColorCount) {
+            const GifColorType& c = map->Colors[i];
+            palette[i] = Opaque(c.Red, c.Green, c.Blue);
+        }
+    }
+    if (transparent >= 0 && transparent < 256) palette[transparent] = 0xFFFFFFFFu;
+
+    std::vector<GifPixelType> line;
+    try {
+        line.resize(static_cast<size_t>(desc.Width));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto readRow = [&](int row) {
+        if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return false;
+        uint32_t* dst = &image.at(desc.Left, desc.Top + row);
+        for (int x = 0; x < desc.Width; ++x) dst[x] = palette[line[x]];
+        return true;
+    };
+    if (desc.Interlace) {
+        static const int kStart[4] = {0, 4, 2, 1};
+        static const int kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int row = kStart[pass]; row < desc.Height; row += kStep[pass])
+                if (!readRow(row)) return false;
+    } else {
+        for (int row = 0; row < desc.Height; ++row)
+            if (!readRow(row)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Image DecodeGif(const uint8_t* data, size_t size, uint64_t maxPixels) {
+    Source src{data, size, 0};
+    int error = 0;
+    GifCloser closer{DGifOpen(&src, ReadFromMemory, &error)};
+    GifFileType* gif = closer.gif;
+    if (!gif) return Image{};
+
+    int transparent = -1;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) != GIF_OK) return Image{};
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK) return Image{};
+            Image image;
+            if (!DrawFirstFrame(gif, transparent, maxPixels, image)) return Image{};
+            return image;
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) return Image{};
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                transparent = (block[1] & 0x01) ? block[4] : -1;
+            while (block) {
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK) return Image{};
+            }
+            continue;
+        }
+        return Image{};  // the end came before any frame
+    }
+}
+
+}  // namespace imaging::detail

@@ -1,0 +1,95 @@
+// PNG through libpng's simplified read interface: BGRA straight into the Image rows, then
+// transparency drawn over white in place.
+//
+// Before libpng sees the file its chunks are walked: a chunk whose length runs past the end
+// of the file refuses the file (libpng would allocate whatever the length says first), and
+// chunks that do not shape the pixels (texts, profiles, private chunks, some of them
+// compressed and able to inflate to gigabytes) are left out.
+#include <cstring>
+#include <new>
+
+#include <png.h>
+
+#include "platform/imaging/decoders.h"
+
+namespace imaging::detail {
+
+namespace {
+
+bool ShapesPixels(const uint8_t* type) {
+    static const char* const kKept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS",
+                                        "gAMA", "sRGB", "cHRM", "sBIT", "bKGD"};
+    for (const char* k : kKept)
+        if (std::memcmp(type, k, 4) == 0) return true;
+    return false;
+}
+
+// True when the chunks are sound up to IEND (or the end of the file); `filtered` then holds
+// the file without the chunks that do not shape the pixels, or stays empty when there were
+// none to leave out.
+bool WalkChunks(const uint8_t* data, size_t size, Bytes& filtered) {
+    constexpr size_t kSignature = 8;
+    size_t at = kSignature;
+    bool dropping = false;
+    while (at < size) {
+        if (size - at < 12) return false;
+        const uint64_t length = (uint64_t{data[at]} << 24) | (data[at + 1] << 16) |
+                                (data[at + 2] << 8) | data[at + 3];
+        if (length > size - at - 12) return false;
+        const uint8_t* type = data + at + 4;
+        const size_t whole = static_cast<size_t>(length) + 12;
+        if (!ShapesPixels(type)) {
+            if (!dropping) {
+                filtered.assign(data, data + at);
+                dropping = true;
+            }
+        } else if (dropping) {
+            filtered.insert(filtered.end(), data + at, data + at + whole);
+        }
+        at += whole;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+Image DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
+    Bytes filtered;
+    try {
+        if (!WalkChunks(data, size, filtered)) return Image{};
+    } catch (const std::bad_alloc&) {
+        return Image{};
+    }
+    if (!filtered.empty()) {
+        data = filtered.data();
+        size = filtered.size();
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size)) {
+        png_image_free(&png);
+        return Image{};
+    }
+    if (!DimensionsAcceptable(png.width, png.height, maxPixels)) {
+        png_image_free(&png);
+        return Image{};
+    }
+    png.format = PNG_FORMAT_BGRA;
+    Image image = AllocateImage(png.width, png.height, maxPixels);
+    if (image.empty()) {
+        png_image_free(&png);
+        return Image{};
+    }
+    // The stride is counted in components: four per pixel.
+    const png_int_32 stride = static_cast<png_int_32>(png.width) * 4;
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), stride, nullptr)) {
+        png_image_free(&png);
+        return Image{};
+    }
+    png_image_free(&png);
+    for (uint32_t& p : image.pixels) p = ArgbOverWhite(p);
+    return image;
+}
+
+}  // namespace imaging::detail

@@ -1,0 +1,61 @@
+// The individual picture decoders behind imaging::Decode, and the small helpers they share.
+// Every decoder takes the whole file's bytes, returns an empty Image for anything it cannot
+// read, and checks the picture's size against `maxPixels` before it allocates the pixels.
+#pragma once
+
+#include <cstring>
+
+#include "platform/imaging/image.h"
+
+namespace imaging::detail {
+
+// Decode with an explicit pixel budget; Decode() uses kMaxDecodePixels. The fuzz target
+// uses a smaller budget so that each run stays quick.
+Image DecodeWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels);
+
+Image DecodeBmp(const uint8_t* data, size_t size, uint64_t maxPixels);
+Image DecodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels);
+Image DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels);
+Image DecodeGif(const uint8_t* data, size_t size, uint64_t maxPixels);
+Image DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels);
+Image DecodeIco(const uint8_t* data, size_t size, uint64_t maxPixels);  // ICO and CUR
+Image DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels);
+
+// A device-independent bitmap without its file header, as an icon carries it: `data` starts
+// at the info header, the colour table follows it and the pixels follow the colour table.
+// With `iconMask` the height field counts the colour rows and the AND mask rows together,
+// and mask bits that are set leave the pixel white.
+Image DecodeDib(const uint8_t* data, size_t size, uint64_t maxPixels, bool iconMask);
+
+// Allocates the picture after checking it against the budget; empty when refused.
+inline Image AllocateImage(int64_t width, int64_t height, uint64_t maxPixels) {
+    if (!DimensionsAcceptable(width, height, maxPixels)) return Image{};
+    return MakeImage(static_cast<int>(width), static_cast<int>(height));
+}
+
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) {
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+// One channel drawn over white: c * a + 255 * (1 - a), rounded.
+inline uint32_t OverWhite(uint32_t c, uint32_t a) {
+    const uint32_t t = c * a + 255u * (255u - a) + 128u;
+    return (t + (t >> 8)) >> 8;  // divided by 255, rounded
+}
+
+// 0xAARRGGBB with straight alpha -> opaque pixel over white.
+inline uint32_t ArgbOverWhite(uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    if (a == 0xFF) return argb;
+    if (a == 0) return 0xFFFFFFFFu;
+    return Opaque(OverWhite((argb >> 16) & 0xFF, a), OverWhite((argb >> 8) & 0xFF, a),
+                  OverWhite(argb & 0xFF, a));
+}
+
+}  // namespace imaging::detail

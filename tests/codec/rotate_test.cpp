@@ -1,0 +1,190 @@
+// Turning an image file into another file.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+
+#include "codec/gdiplus_session.h"
+#include "codec/rotate.h"
+#include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
+#include "common/test_support.h"
+
+namespace {
+
+using imaging::Image;
+
+// Every pixel different, so any misplaced pixel shows.
+Image Numbered(int width, int height) {
+    Image image = imaging::MakeImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x << 12 | y);
+    return image;
+}
+
+class RotateImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        StartGdiPlus();
+    }
+    void TearDown() override { StopGdiPlus(); }
+
+    std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string Write(const std::string& name, const imaging::Bytes& bytes) const {
+        testsupport::WriteBytes(Path(name), bytes);
+        return Path(name);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(RotateImage, QuarterTurnsMoveEveryPixelExactly) {
+    const int w = 300, h = 200;
+    const Image picture = Numbered(w, h);
+    const std::string source = Write("临时E.bmp", imaging::EncodeBmp24(picture));
+    using Where = std::function<uint32_t(int x, int y)>;  // the source pixel shown at (x, y)
+    const Where quarter = [&](int x, int y) { return picture.at(y, h - 1 - x); };
+    const Where back = [&](int x, int y) { return picture.at(w - 1 - y, x); };
+    const Where half = [&](int x, int y) { return picture.at(w - 1 - x, h - 1 - y); };
+    const Where same = [&](int x, int y) { return picture.at(x, y); };
+    const struct {
+        float angle;
+        int width, height;
+        Where where;
+    } cases[] = {
+        {90, h, w, quarter}, {-90, h, w, back}, {180, w, h, half}, {0, w, h, same},
+        {450, h, w, quarter}, {-270, h, w, quarter}, {270, h, w, back}, {-180, w, h, half},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        const std::string target = Path("临时F.bmp");
+        ASSERT_TRUE(RotateImageFile(source, target, c.angle, 0xFFFFFF, kEncoderBmp, true));
+        const Image turned = imaging::DecodeFile(target);
+        ASSERT_EQ(turned.width, c.width);
+        ASSERT_EQ(turned.height, c.height);
+        int wrong = 0;
+        for (int y = 0; y < turned.height; ++y)
+            for (int x = 0; x < turned.width; ++x) wrong += turned.at(x, y) != c.where(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(RotateImage, OtherAnglesGrowTheCanvasAndFillItsCorners) {
+    const uint32_t green = 0xFF00A000u;
+    const struct {
+        int width, height;
+        float angle;
+        uint32_t background, corner;
+        int canvasWidth, canvasHeight;
+    } cases[] = {
+        {100, 100, 45, 0xFFFFFF, 0xFFFFFFFFu, 141, 141},
+        {100, 80, 45, 0xFFFFFF, 0xFFFFFFFFu, 127, 127},
+        {100, 100, -45, 0x0000FF, 0xFFFF0000u, 141, 141},  // a COLORREF of red
+        {100, 80, 30, 0xFF0000, 0xFF0000FFu, 126, 119},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " by " + std::to_string(c.angle));
+        const std::string source = Write("source.bmp", imaging::EncodeBmp24(imaging::MakeImage(c.width, c.height, green)));
+        const std::string target = Path("target.bmp");
+        ASSERT_TRUE(RotateImageFile(source, target, c.angle, c.background, kEncoderBmp, true));
+        const Image turned = imaging::DecodeFile(target);
+        ASSERT_EQ(turned.width, c.canvasWidth);
+        ASSERT_EQ(turned.height, c.canvasHeight);
+        const int r = turned.width - 1, b = turned.height - 1;
+        for (uint32_t corner : {turned.at(0, 0), turned.at(r, 0), turned.at(0, b), turned.at(r, b)})
+            EXPECT_EQ(corner, c.corner);
+        EXPECT_EQ(turned.at(turned.width / 2, turned.height / 2), green);
+        // The edge is drawn smoothly: some pixels lie between picture and background.
+        bool blended = false;
+        for (uint32_t p : turned.pixels) blended |= p != green && p != c.corner;
+        EXPECT_TRUE(blended);
+    }
+}
+
+TEST_F(RotateImage, DrawnTurnsGoTheSameWayAsQuarterTurns) {
+    // A smooth picture: a slightly smaller angle, drawn, must look like the exact quarter
+    // turn, so direction and centring of the drawn path are right.
+    Image picture = imaging::MakeImage(60, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) picture.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 4 << 16 | y * 6 << 8);
+    const std::string source = Write("smooth.bmp", imaging::EncodeBmp24(picture));
+    for (float angle : {90.0f, -90.0f}) {
+        SCOPED_TRACE(angle);
+        ASSERT_TRUE(RotateImageFile(source, Path("exact.bmp"), angle, 0xFFFFFF, kEncoderBmp, true));
+        ASSERT_TRUE(RotateImageFile(source, Path("drawn.bmp"), angle * 0.9999f, 0xFFFFFF, kEncoderBmp, true));
+        const Image exact = imaging::DecodeFile(Path("exact.bmp"));
+        const Image drawn = imaging::DecodeFile(Path("drawn.bmp"));
+        ASSERT_EQ(drawn.width, exact.width);
+        ASSERT_EQ(drawn.height, exact.height);
+        // Away from the edges, where the drawn one blends into the background.
+        for (int y = 2; y < exact.height - 2; ++y)
+            for (int x = 2; x < exact.width - 2; ++x)
+                for (int shift : {8, 16})
+                    ASSERT_NEAR(static_cast<int>(exact.at(x, y) >> shift & 0xFF),
+                                static_cast<int>(drawn.at(x, y) >> shift & 0xFF), 3)
+                        << x << "," << y;
+    }
+}
+
+TEST_F(RotateImage, WithoutAFormatTheSourcesOwnEncoderIsUsed) {
+    const Image picture = Numbered(12, 9);
+    const struct {
+        const char* name;
+        imaging::Bytes bytes;
+        imaging::Format format;
+    } cases[] = {
+        {"a.png", imaging::EncodePng(picture), imaging::Format::Png},
+        {"a.jpg", imaging::EncodeJpeg(picture, 90), imaging::Format::Jpeg},
+        {"a.gif", imaging::EncodeGif(imaging::MakeImage(12, 9, 0xFF336699u)), imaging::Format::Gif},
+        {"a.tif", imaging::EncodeTiff(picture), imaging::Format::Tiff},
+        // Recognised by the bytes, not by the name.
+        {"a.bmp", imaging::EncodePng(picture), imaging::Format::Png},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = Path("turned");
+        ASSERT_TRUE(RotateImageFile(Write(c.name, c.bytes), target, 90, 0xFFFFFF, 9, false));
+        const imaging::Bytes written = testsupport::ReadBytes(target);
+        EXPECT_EQ(imaging::SniffFormat(written.data(), written.size()), c.format);
+        const Image turned = imaging::Decode(written);
+        EXPECT_EQ(turned.width, 9);
+        EXPECT_EQ(turned.height, 12);
+    }
+}
+
+TEST_F(RotateImage, FailuresWriteNothingAndKeepAnExistingTarget) {
+    const std::string source = Write("source.bmp", imaging::EncodeBmp24(Numbered(10, 6)));
+    const std::string junk = Write("junk.bmp", imaging::Bytes(64, 'x'));
+    const imaging::Bytes previous = {'o', 'l', 'd'};
+    const struct {
+        const char* why;
+        std::string source;
+        int format;
+        bool useFormat;
+    } cases[] = {
+        {"no such encoder", source, 9, true},
+        {"no encoder number", source, 0, true},
+        {"missing source", Path("missing.bmp"), kEncoderBmp, true},
+        {"source is no picture", junk, kEncoderBmp, true},
+        {"source is no picture, own format", junk, kEncoderBmp, false},
+        {"source is a folder", dir.path().toStdString(), kEncoderBmp, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FALSE(RotateImageFile(c.source, Path("new.bmp"), 90, 0xFFFFFF, c.format, c.useFormat));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("new.bmp"))));
+        const std::string kept = Write("kept.bmp", previous);
+        EXPECT_FALSE(RotateImageFile(c.source, kept, 90, 0xFFFFFF, c.format, c.useFormat));
+        EXPECT_EQ(testsupport::ReadBytes(kept), previous);
+    }
+    // A target that cannot be written.
+    EXPECT_FALSE(RotateImageFile(source, Path("no/such/folder/t.bmp"), 90, 0xFFFFFF, kEncoderBmp, true));
+    // Outside the session.
+    StopGdiPlus();
+    EXPECT_FALSE(RotateImageFile(source, Path("new.bmp"), 90, 0xFFFFFF, kEncoderBmp, true));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("new.bmp"))));
+}
+
+}  // namespace

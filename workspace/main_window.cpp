@@ -1,0 +1,301 @@
+// MainWindow: building it from its layout and the one table that binds its events to the
+// handlers.
+#include "workspace/main_window.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+#include <memory>
+
+#include "platform/gui/events.h"
+#include "platform/gui/fatal.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/geometry.h"
+#include "workspace/handlers.h"
+
+namespace {
+
+MainWindowUi g_ui;
+bool g_loaded = false;
+
+// Fonts the layout gives by pixel height ("fontPixelSize"): the face and weight come from
+// the layout's font.
+void ApplyLayoutFonts(QWidget* root) {
+    const auto widgets = root->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        const QVariant px = w->property("fontPixelSize");
+        if (!px.isValid()) continue;
+        const QFont f = w->font();
+        const QString face = f.families().isEmpty() ? f.family() : f.families().first();
+        w->setFont(gui::LayoutFont(face, px.toInt(), f.bold()));
+    }
+}
+
+// Children of a panel with an edge are placed in its client pixels, one pixel inside.
+void PlaceInClientArea(QWidget* parent) {
+    const auto children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* c : children) {
+        const QRect g = c->geometry();
+        gui::Place(c, g.x(), g.y(), g.width(), g.height());
+    }
+}
+
+// The toolbar spans the client area's top edge and the status bar its bottom edge.
+void AlignBars() {
+    const QSize client = g_ui.window->ClientSize();
+    gui::Place(g_ui.工具条1, 0, 0, client.width(), gui::Height(g_ui.工具条1));
+    const int h = gui::Height(g_ui.状态条1);
+    gui::Place(g_ui.状态条1, 0, client.height() - h, client.width(), h);
+}
+
+// File lists dropped on the view: one path, or each path followed by CR LF.
+class FileDropFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (IsFileList(e->mimeData())) {
+                e->acceptProposedAction();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (!IsFileList(e->mimeData())) return true;
+            e->acceptProposedAction();
+            const QList<QUrl> urls = e->mimeData()->urls();
+            std::string names;
+            if (urls.size() == 1) {
+                names = urls.first().toLocalFile().toStdString();
+            } else {
+                for (const QUrl& u : urls) names += u.toLocalFile().toStdString() + "\r\n";
+            }
+            if (!gui::EventsHeld()) gui::Guard([&] { OnDropTargetFileDropped(names); });
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    static bool IsFileList(const QMimeData* data) {
+        if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return false;
+        for (const QUrl& u : data->urls()) {
+            if (!u.isLocalFile()) return false;
+        }
+        return true;
+    }
+};
+
+using Mouse = void (*)(int, int, int);
+
+// Binds a no-veto handler to the left-button press or release of a control.
+void LeftDown(QWidget* w, Mouse handler) {
+    gui::OnMouseDown(w, [handler](int button, int mods, int x, int y) {
+        if (button == gui::kLeftButton) handler(x, y, mods);
+        return true;
+    });
+}
+void LeftUp(QWidget* w, Mouse handler) {
+    gui::OnMouseUp(w, [handler](int button, int mods, int x, int y) {
+        if (button == gui::kLeftButton) handler(x, y, mods);
+        return true;
+    });
+}
+void RightDown(QWidget* w, Mouse handler) {
+    gui::OnMouseDown(w, [handler](int button, int mods, int x, int y) {
+        if (button == gui::kRightButton) handler(x, y, mods);
+        return true;
+    });
+}
+void Hover(QWidget* w, Mouse handler) {
+    gui::OnMouseMove(w, [handler](int, int mods, int x, int y) {
+        handler(x, y, mods);
+        return true;
+    });
+}
+// A press that the handler may swallow (false).
+void VetoLeftDown(QWidget* w, bool (*handler)(int, int, int)) {
+    gui::OnMouseDown(w, [handler](int button, int mods, int x, int y) {
+        return button == gui::kLeftButton ? handler(x, y, mods) : true;
+    });
+}
+
+// The toolbar is one control: moving over its buttons is moving over it.
+void ToolbarHover(Mouse handler) {
+    Hover(g_ui.工具条1, handler);
+    const auto buttons = g_ui.工具条1->findChildren<QToolButton*>();
+    for (QToolButton* b : buttons) Hover(b, handler);
+}
+
+void WireEvents(MainWindow* w) {
+    MainWindowUi& ui = g_ui;
+
+    // The window.
+    w->SetCreatedHandler(OnMainWindowCreated);
+    w->SetMovedHandler(OnMainWindowMoved);
+    w->SetResizedHandler([] {
+        AlignBars();
+        OnMainWindowResized();
+    });
+    w->SetDestroyedHandler([] {
+        OnMainWindowDestroy();
+        g_loaded = false;
+    });
+    Hover(ui.centralwidget, OnMainWindowHover);
+    LeftUp(ui.centralwidget, OnMainWindowMouseUp);
+
+    // The view.
+    gui::OnMouseMove(ui.可视画板, [](int, int mods, int x, int y) {
+        OnViewPanelMouseMove(x, y, mods);
+        return true;
+    });
+    LeftDown(ui.可视画板, OnViewPanelMouseDown);
+    LeftUp(ui.可视画板, OnViewPanelMouseUp);
+    RightDown(ui.可视画板, OnViewPanelRightDown);
+    gui::OnKeyDown(ui.可视画板, [](int key, int mods) { return OnViewPanelKeyDown(key, mods); });
+    gui::OnWheel(ui.可视画板, [](int notches, int mods, int, int) {
+        OnViewPanelWheel(notches, mods);
+        return true;
+    });
+    ui.可视画板->installEventFilter(new FileDropFilter(ui.可视画板));
+
+    // Scroll bars.
+    ui.横向滚动条->SetChangedHandler(OnHScrollChanged);
+    ui.纵向滚动条->SetChangedHandler(OnVScrollChanged);
+    ui.横向滚动条->SetMouseDownHandler([](int b, int m, int x, int y) {
+        if (b == gui::kLeftButton) OnHScrollMouseDown(x, y, m);
+        return true;
+    });
+    ui.纵向滚动条->SetMouseDownHandler([](int b, int m, int x, int y) {
+        if (b == gui::kLeftButton) OnVScrollMouseDown(x, y, m);
+        return true;
+    });
+    ui.横向滚动条->SetMouseUpHandler([](int b, int m, int x, int y) {
+        if (b == gui::kLeftButton) OnHScrollMouseUp(x, y, m);
+        return true;
+    });
+    ui.纵向滚动条->SetMouseUpHandler([](int b, int m, int x, int y) {
+        if (b == gui::kLeftButton) OnVScrollMouseUp(x, y, m);
+        return true;
+    });
+
+    // The text tool's box.
+    ui.文字输入编辑框->SetChangeHandler(OnTextInputBoxChanged);
+    gui::OnKeyDown(ui.文字输入编辑框, [](int key, int mods) {
+        OnTextInputBoxKeyDown(key, mods);
+        return true;
+    });
+    RightDown(ui.文字输入编辑框, OnTextInputBoxRightDown);
+
+    // Output size, preset, colour, JPG target.
+    gui::OnActivated(ui.尺寸组合框, [](int) { OnSizePresetComboChanged(); });
+    ui.像宽编辑框->SetChangeHandler(OnWidthBoxChanged);
+    ui.像宽编辑框->SetSpinHandler(OnWidthBoxSpin);
+    ui.像宽编辑框->SetCharHandler([](int ch) {
+        OnWidthBoxChar(ch);
+        return ch;
+    });
+    ui.像高编辑框->SetChangeHandler(OnHeightBoxChanged);
+    ui.像高编辑框->SetSpinHandler(OnHeightBoxSpin);
+    ui.像高编辑框->SetCharHandler([](int ch) {
+        OnHeightBoxChar(ch);
+        return ch;
+    });
+    ui.采集框颜色选择器->SetPickedHandler(OnFrameColourPickerChanged);
+    ui.数值编辑框->SetChangeHandler(OnJpgKbBoxChanged);
+    ui.体积编辑框->SetSpinHandler(OnJpgSizeBoxSpin);
+    ui.体积编辑框->SetFocusHandler(OnJpgSizeBoxFocus);
+    ui.小于编辑框->SetFocusHandler(OnLessEqualBoxFocus);
+
+    // Saving and the frame's arrow buttons.
+    gui::OnClicked(ui.输出按钮, OnSaveButtonClick);
+    VetoLeftDown(ui.上移按钮, OnFrameUpButtonMouseDown);
+    VetoLeftDown(ui.下移按钮, OnFrameDownButtonMouseDown);
+    VetoLeftDown(ui.左移按钮, OnFrameLeftButtonMouseDown);
+    VetoLeftDown(ui.右移按钮, OnFrameRightButtonMouseDown);
+    LeftUp(ui.上移按钮, OnFrameUpButtonMouseUp);
+    LeftUp(ui.下移按钮, OnFrameDownButtonMouseUp);
+    LeftUp(ui.左移按钮, OnFrameLeftButtonMouseUp);
+    LeftUp(ui.右移按钮, OnFrameRightButtonMouseUp);
+    ui.截图时钟->SetTickHandler(OnFrameMoveTimerTick);
+
+    // Toolbar: the click reports the item's number, separators counted.
+    const QList<QAction*> items = ui.工具条1->actions();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i]->isSeparator()) continue;
+        gui::OnTriggered(items[i], [i] { OnToolbarClick(i); });
+    }
+
+    // Menus.
+    gui::OnTriggered(ui.menuOpen, OnMenuOpen);
+    gui::OnTriggered(ui.menuEdit, OnMenuEdit);
+    gui::OnTriggered(ui.menuShoot, OnMenuShoot);
+    gui::OnTriggered(ui.menuSaveHeadshotAs, OnMenuSaveHeadshotAs);
+    gui::OnTriggered(ui.menuAbout, OnMenuAbout);
+    gui::OnTriggered(ui.menuUsageHelp, OnMenuUsageHelp);
+
+    // Hints.
+    ToolbarHover(OnToolbarHover);
+    Hover(ui.头像采集分组框, OnHeadshotGroupHover);
+    Hover(ui.宽度标签, OnWidthLabelHover);
+    Hover(ui.像宽编辑框, OnWidthBoxHover);
+    Hover(ui.高度标签, OnHeightLabelHover);
+    Hover(ui.像高编辑框, OnHeightBoxHover);
+    Hover(ui.JPG体积标签, OnJpgSizeLabelHover);
+    Hover(ui.小于编辑框, OnLessEqualBoxHover);
+    Hover(ui.数值编辑框, OnJpgKbBoxHover);
+    Hover(ui.标签5, OnFrameColourLabelHover);
+    Hover(ui.采集框颜色选择器, OnFrameColourPickerHover);
+    Hover(ui.上移按钮, OnFrameUpButtonHover);
+    Hover(ui.下移按钮, OnFrameDownButtonHover);
+    Hover(ui.左移按钮, OnFrameLeftButtonHover);
+    Hover(ui.右移按钮, OnFrameRightButtonHover);
+    Hover(ui.输出按钮, OnSaveButtonHover);
+    Hover(ui.横向滚动条, OnHScrollHover);
+    Hover(ui.纵向滚动条, OnVScrollHover);
+    Hover(ui.状态条1, OnMainStatusBarHover);
+}
+
+void Build(MainWindow* w) {
+    g_ui.setupUi(w);
+    g_ui.window = w;
+    g_ui.截图时钟 = new gui::Timer(w);
+    ApplyLayoutFonts(w);
+    PlaceInClientArea(g_ui.可视画板);
+    g_ui.可视画板->setFocusPolicy(Qt::StrongFocus);
+    w->CentreOnScreen();
+    WireEvents(w);
+}
+
+}  // namespace
+
+MainWindow::MainWindow() = default;
+
+MainWindowUi& Main() { return g_ui; }
+bool MainWindowLoaded() { return g_loaded; }
+
+MainWindow* LoadMainWindow(bool show) {
+    gui::RegisterFontSubstitutions();
+    auto* w = new MainWindow;
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    g_loaded = true;
+    const auto build = [w](gui::FormWindow*) { Build(w); };
+    if (show) {
+        w->Load(build);
+    } else {
+        w->LoadHidden(build);
+    }
+    return w;
+}

@@ -1,0 +1,7 @@
+#include "workspace/records.h"
+
+PictureViewRecord PictureView;
+CaptureFrameRecord CaptureFrame;
+HoldRepeatRecord HoldRepeat;
+EditToolsRecord EditTools;
+AppStateRecord AppState;
