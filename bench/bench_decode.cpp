@@ -1,6 +1,6 @@
 // pelmaro-bench decode FILE: decodes the file (read and decode, as opening a picture
-// does) several times and prints its size and the median time; for a JPEG also the median
-// time of `djpeg -outfile /dev/null FILE` in the same run, and the ratio of the two.
+// does) several times and prints its size (or "none") and the median time; for a JPEG also
+// the median time of `djpeg -outfile /dev/null FILE` in the same run, and the ratio.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 9;
 
 double MedianMs(std::vector<double> times) {
     std::sort(times.begin(), times.end());
@@ -62,19 +62,21 @@ int BenchDecode(int argc, char** argv) {
     } else {
         std::printf("%dx%d\n", image.width, image.height);
     }
-    image = imaging::Image{};
-    std::vector<double> ours;
-    for (int i = 0; i < kRuns; ++i) ours.push_back(TimeMs([&] { image = imaging::DecodeFile(path); }));
+    // For a JPEG the two decoders take turns, so that both see the same machine load.
+    const bool withDjpeg = format == imaging::Format::Jpeg && RunDjpeg(path);  // warm-up
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < kRuns; ++i) {
+        image = imaging::Image{};
+        ours.push_back(TimeMs([&] { image = imaging::DecodeFile(path); }));
+        if (withDjpeg) theirs.push_back(TimeMs([&] { RunDjpeg(path); }));
+    }
     const double oursMs = MedianMs(ours);
     std::printf("decode: %.2f ms (median of %d)\n", oursMs, kRuns);
-
     if (format == imaging::Format::Jpeg) {
-        if (!RunDjpeg(path)) {  // warm-up
+        if (!withDjpeg) {
             std::printf("djpeg: not available\n");
             return 0;
         }
-        std::vector<double> theirs;
-        for (int i = 0; i < kRuns; ++i) theirs.push_back(TimeMs([&] { RunDjpeg(path); }));
         const double djpegMs = MedianMs(theirs);
         std::printf("djpeg: %.2f ms (median of %d)\n", djpegMs, kRuns);
         std::printf("ratio: %.3f (decode / djpeg)\n", oursMs / djpegMs);

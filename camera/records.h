@@ -1,5 +1,6 @@
 // The camera side's program-wide records. Each is one plain struct with one instance, reached
-// by its name (BatchSettings.keepSettings). Every field starts at zero, empty or false.
+// by its name (BatchSettings.keepSettings). Every field starts at zero, empty or false, except
+// CameraPreview.videoAspect, which holds the assumed 4:3 until the camera is measured.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ extern BatchSessionRecord BatchSession;
 // The camera window and the batch frame over its live picture.
 struct CameraPreviewRecord {
     int windowOpen = 0;                // CameraWindow is loaded
-    double videoAspect = 0.0;          // frame height / width; 0.75 from start-up until measured
+    double videoAspect = 0.75;         // frame height / width; 0.75 until measured
     int frameLeft = 0;                 // batch frame's top-left corner, CameraGroup client pixels
     int frameTop = 0;
     int lastWindowWidth = 0;           // outer size of CameraWindow after its last layout

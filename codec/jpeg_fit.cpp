@@ -1,7 +1,6 @@
 #include "codec/jpeg_fit.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include "platform/imaging/encode.h"
+#include "platform/imaging/jpeg_size_floor.h"
+#include "platform/text/text.h"
 
 namespace codec {
 namespace {
@@ -111,38 +112,76 @@ JpegFit FitJpegQualitySequential(const JpegQualityEncoder& encode, double target
 }
 
 JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality,
-                       unsigned threads) {
+                       unsigned threads, const JpegSizeFloorFn& floor,
+                       const std::vector<std::function<void()>>& sideJobs) {
     lowestQuality = std::clamp(lowestQuality, 0, 100);
     const size_t count = static_cast<size_t>(101 - lowestQuality);
 
     size_t limit = 0;
-    if (!LargestFitting(targetBytes, &limit)) limit = 0;  // no file can fit: stop each at once
+    // When no file can fit, each encode stops at its first byte, and a floor rules out all
+    // but the lowest quality.
+    if (!LargestFitting(targetBytes, &limit)) limit = 0;
 
     std::vector<Attempt> attempts(count);
     std::unique_ptr<std::atomic<bool>[]> cancel(new std::atomic<bool>[count]);
-    for (size_t i = 0; i < count; ++i) cancel[i].store(false);
-    std::atomic<size_t> next{0};
+    std::unique_ptr<std::atomic<bool>[]> running(new std::atomic<bool>[count]);
+    for (size_t i = 0; i < count; ++i) {
+        cancel[i].store(false);
+        running[i].store(false);
+    }
     // Index (100 - quality) of the highest quality known to decide the search.
     std::atomic<size_t> decided{count};
 
+    // The lowest quality is always encoded whole: its size is the one the message reports.
+    auto ruledOut = [&](size_t i) { return floor && i + 1 < count && floor(100 - static_cast<int>(i)) > limit; };
+
+    // Tasks in the order they are handed out: quality 100, the side jobs, the other qualities.
+    const size_t jobs = sideJobs.size();
+    const size_t tasks = count + jobs;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> startedQualities{0};
+
+    auto encodeAt = [&](size_t i) {
+        for (size_t seen = startedQualities.load(); seen < i + 1 && !startedQualities.compare_exchange_weak(seen, i + 1);) {
+        }
+        if (ruledOut(i)) {
+            attempts[i].result = Result::TooLarge;
+            return;
+        }
+        const bool lowest = i + 1 == count;
+        running[i].store(true);
+        attempts[i] = Try(encode, 100 - static_cast<int>(i), lowest ? kUnbounded : limit, targetBytes, &cancel[i]);
+        running[i].store(false);
+        if (attempts[i].result == Result::Cancelled && ruledOut(i)) attempts[i].result = Result::TooLarge;
+        if (attempts[i].result == Result::Fits || attempts[i].result == Result::Failed) {
+            size_t seen = decided.load();
+            while (i < seen && !decided.compare_exchange_weak(seen, i)) {
+            }
+            for (size_t j = i + 1; j < count; ++j) cancel[j].store(true);
+        }
+    };
+
     auto work = [&] {
         for (;;) {
-            const size_t i = next.fetch_add(1);
-            if (i >= count || i > decided.load()) return;
-            // The lowest quality is encoded whole: its size is the one the message reports.
-            const size_t bound = i + 1 == count ? kUnbounded : limit;
-            attempts[i] = Try(encode, 100 - static_cast<int>(i), bound, targetBytes, &cancel[i]);
-            if (attempts[i].result == Result::Fits || attempts[i].result == Result::Failed) {
-                size_t seen = decided.load();
-                while (i < seen && !decided.compare_exchange_weak(seen, i)) {
-                }
-                for (size_t j = i + 1; j < count; ++j) cancel[j].store(true);
+            const size_t t = next.fetch_add(1);
+            if (t >= tasks) return;
+            if (t >= 1 && t <= jobs) {
+                if (decided.load() == count) sideJobs[t - 1]();
+            } else {
+                const size_t i = t == 0 ? 0 : t - jobs;
+                if (i > decided.load()) return;
+                encodeAt(i);
+            }
+            // The floor may have become known meanwhile: stop the encodes it rules out.
+            const size_t started = std::min(startedQualities.load(), count);
+            for (size_t j = 0; j < started; ++j) {
+                if (running[j].load() && !cancel[j].load() && ruledOut(j)) cancel[j].store(true);
             }
         }
     };
 
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helpers = std::min<size_t>(threads, count) - 1;
+    const size_t helpers = std::min<size_t>(threads, tasks) - 1;
     std::vector<std::thread> pool;
     pool.reserve(helpers);
     for (size_t k = 0; k < helpers; ++k) {
@@ -158,11 +197,41 @@ JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int
 }
 
 JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+
+    // The size floor, learnt from bands of the picture side by side while quality 100 is
+    // encoded; it spares the encodes of the qualities it proves too large.
+    const int bandRows = std::max(16, (image.height / static_cast<int>(threads) + 15) / 16 * 16);
+    const size_t bandCount = image.empty() ? 0 : static_cast<size_t>((image.height + bandRows - 1) / bandRows);
+    std::vector<imaging::JpegSizeFloor> bands(bandCount);
+    std::atomic<size_t> bandsLearnt{0};
+    std::vector<std::function<void()>> learn;
+    for (size_t b = 0; b < bandCount; ++b) {
+        learn.push_back([&, b] {
+            const int first = static_cast<int>(b) * bandRows;
+            if (imaging::LearnJpegSizeFloor(image, first, std::min(bandRows, image.height - first), &bands[b])) {
+                bandsLearnt.fetch_add(1, std::memory_order_release);
+            }
+        });
+    }
+    // Each quality's floor is worked out once, when all bands are in.
+    std::unique_ptr<std::atomic<size_t>[]> known(new std::atomic<size_t>[101]);
+    for (int q = 0; q <= 100; ++q) known[q].store(SIZE_MAX);
+    auto floor = [&](int quality) -> size_t {
+        if (bandCount == 0 || bandsLearnt.load(std::memory_order_acquire) != bandCount) return 0;
+        size_t v = known[quality].load(std::memory_order_relaxed);
+        if (v == SIZE_MAX) {
+            v = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality);
+            known[quality].store(v, std::memory_order_relaxed);
+        }
+        return v;
+    };
+
     return FitJpegQuality(
-        [&image](int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
+        [&](int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
             return imaging::EncodeJpegWithin(image, quality, maxBytes, tooLarge, cancel);
         },
-        targetBytes, lowestQuality, threads);
+        targetBytes, lowestQuality, threads, floor, learn);
 }
 
 JpegQualityEncoder WholeFileEncoder(std::function<imaging::Bytes(int quality)> encode) {
@@ -179,10 +248,7 @@ JpegQualityEncoder WholeFileEncoder(std::function<imaging::Bytes(int quality)> e
 
 std::string JpegMinimumSizeMessage(size_t smallestBytes) {
     const double kb = std::round(static_cast<double>(smallestBytes) / 1024.0 * 10.0 + 1e-12) / 10.0;
-    char digits[64];
-    const auto written = std::to_chars(digits, digits + sizeof digits, kb, std::chars_format::general, 13);
-    return "当前采集区域输出图片所能达到的最小体积为" + std::string(digits, written.ptr) +
-           "KB大小，\r\n请重新设置JPG输出体积。";
+    return "当前采集区域输出图片所能达到的最小体积为" + FormatG13(kb) + "KB大小，\r\n请重新设置JPG输出体积。";
 }
 
 }  // namespace codec

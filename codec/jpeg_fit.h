@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/imaging/image.h"
 
@@ -39,12 +40,21 @@ struct JpegFit {
 // True when a file of n bytes is within the target: n - target <= 1e-7.
 bool JpegFitsTarget(size_t n, double targetBytes);
 
-// The search over qualities 100 down to lowestQuality (0 for a save, 1 for a batch shot).
-// threads 0 means one per processor.
-JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality,
-                       unsigned threads = 0);
+// A size the file at a quality is sure to reach (0 when not known, yet): a quality whose
+// floor is already past the target is taken as too large without being encoded, and an
+// encode of it still running is stopped. Called from several threads at once.
+using JpegSizeFloorFn = std::function<size_t(int quality)>;
 
-// The same search over an image with our JPEG encoder (imaging::EncodeJpeg's files).
+// The search over qualities 100 down to lowestQuality (0 for a save, 1 for a batch shot).
+// threads 0 means one per processor. `sideJobs` (e.g. the work that makes the floor known)
+// run on the search's threads right after the encode at quality 100 has started and
+// before any other quality; each runs once, unless the search is decided before.
+JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality,
+                       unsigned threads = 0, const JpegSizeFloorFn& floor = JpegSizeFloorFn(),
+                       const std::vector<std::function<void()>>& sideJobs = {});
+
+// The same search over an image with our JPEG encoder (imaging::EncodeJpeg's files); the
+// encode at quality 100 also learns the picture's size floor for the qualities below.
 JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality,
                        unsigned threads = 0);
 

@@ -1,7 +1,14 @@
-// Pelmaro's entry point.
-#include <QApplication>
+// Pelmaro's entry point: the program folder becomes the current folder, MainWindow opens,
+// and closing it ends the program.
+#include "platform/files/files.h"
+#include "platform/gui/fatal.h"
+#include "platform/gui/fonts.h"
+#include "workspace/main_window.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    gui::Application app(argc, argv);
+    gui::RegisterFontSubstitutions();
+    MakeProgramFolderCurrent();
+    LoadMainWindow();
+    return app.exec();
 }

@@ -2,18 +2,14 @@
 // handlers.
 #include "workspace/main_window.h"
 
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QMimeData>
+#include <QIcon>
 #include <QToolButton>
-#include <QUrl>
-#include <memory>
 
 #include "platform/gui/events.h"
 #include "platform/gui/fatal.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/geometry.h"
+#include "workspace/capture_frame.h"
 #include "workspace/handlers.h"
 
 namespace {
@@ -51,53 +47,6 @@ void AlignBars() {
     gui::Place(g_ui.状态条1, 0, client.height() - h, client.width(), h);
 }
 
-// File lists dropped on the view: one path, or each path followed by CR LF.
-class FileDropFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* e = static_cast<QDropEvent*>(event);
-            if (IsFileList(e->mimeData())) {
-                e->acceptProposedAction();
-            } else {
-                e->ignore();
-            }
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* e = static_cast<QDropEvent*>(event);
-            if (!IsFileList(e->mimeData())) return true;
-            e->acceptProposedAction();
-            const QList<QUrl> urls = e->mimeData()->urls();
-            std::string names;
-            if (urls.size() == 1) {
-                names = urls.first().toLocalFile().toStdString();
-            } else {
-                for (const QUrl& u : urls) names += u.toLocalFile().toStdString() + "\r\n";
-            }
-            if (!gui::EventsHeld()) gui::Guard([&] { OnDropTargetFileDropped(names); });
-            return true;
-        }
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-
-private:
-    static bool IsFileList(const QMimeData* data) {
-        if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return false;
-        for (const QUrl& u : data->urls()) {
-            if (!u.isLocalFile()) return false;
-        }
-        return true;
-    }
-};
-
 using Mouse = void (*)(int, int, int);
 
 // Binds a no-veto handler to the left-button press or release of a control.
@@ -125,18 +74,33 @@ void Hover(QWidget* w, Mouse handler) {
         return true;
     });
 }
-// A press that the handler may swallow (false).
+// The second press of a quick double click reaches a push button as a double click, not as a
+// press: it neither presses the button nor raises the button-down handler.
+class NoDoubleClickPress : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::MouseButtonDblClick;
+    }
+};
+
+// A press that the handler may swallow (false); double clicks are not presses.
 void VetoLeftDown(QWidget* w, bool (*handler)(int, int, int)) {
     gui::OnMouseDown(w, [handler](int button, int mods, int x, int y) {
         return button == gui::kLeftButton ? handler(x, y, mods) : true;
     });
+    // Installed after the hooks, so it sees the event first.
+    w->installEventFilter(new NoDoubleClickPress(w));
 }
 
-// The toolbar is one control: moving over its buttons is moving over it.
-void ToolbarHover(Mouse handler) {
-    Hover(g_ui.工具条1, handler);
-    const auto buttons = g_ui.工具条1->findChildren<QToolButton*>();
-    for (QToolButton* b : buttons) Hover(b, handler);
+// A control made of several widgets (the toolbar and its buttons, an edit box and its spin
+// arrows) is one control: moving over its parts is moving over it.
+void HoverWhole(QWidget* w, Mouse handler) {
+    Hover(w, handler);
+    const auto parts = w->findChildren<QToolButton*>();
+    for (QToolButton* b : parts) Hover(b, handler);
 }
 
 void WireEvents(MainWindow* w) {
@@ -169,7 +133,6 @@ void WireEvents(MainWindow* w) {
         OnViewPanelWheel(notches, mods);
         return true;
     });
-    ui.可视画板->installEventFilter(new FileDropFilter(ui.可视画板));
 
     // Scroll bars.
     ui.横向滚动条->SetChangedHandler(OnHScrollChanged);
@@ -230,6 +193,7 @@ void WireEvents(MainWindow* w) {
     LeftUp(ui.左移按钮, OnFrameLeftButtonMouseUp);
     LeftUp(ui.右移按钮, OnFrameRightButtonMouseUp);
     ui.截图时钟->SetTickHandler(OnFrameMoveTimerTick);
+    WatchFrameArrowButtons();
 
     // Toolbar: the click reports the item's number, separators counted.
     const QList<QAction*> items = ui.工具条1->actions();
@@ -247,15 +211,15 @@ void WireEvents(MainWindow* w) {
     gui::OnTriggered(ui.menuUsageHelp, OnMenuUsageHelp);
 
     // Hints.
-    ToolbarHover(OnToolbarHover);
+    HoverWhole(ui.工具条1, OnToolbarHover);
     Hover(ui.头像采集分组框, OnHeadshotGroupHover);
     Hover(ui.宽度标签, OnWidthLabelHover);
-    Hover(ui.像宽编辑框, OnWidthBoxHover);
+    HoverWhole(ui.像宽编辑框, OnWidthBoxHover);
     Hover(ui.高度标签, OnHeightLabelHover);
-    Hover(ui.像高编辑框, OnHeightBoxHover);
+    HoverWhole(ui.像高编辑框, OnHeightBoxHover);
     Hover(ui.JPG体积标签, OnJpgSizeLabelHover);
-    Hover(ui.小于编辑框, OnLessEqualBoxHover);
-    Hover(ui.数值编辑框, OnJpgKbBoxHover);
+    HoverWhole(ui.小于编辑框, OnLessEqualBoxHover);
+    HoverWhole(ui.数值编辑框, OnJpgKbBoxHover);
     Hover(ui.标签5, OnFrameColourLabelHover);
     Hover(ui.采集框颜色选择器, OnFrameColourPickerHover);
     Hover(ui.上移按钮, OnFrameUpButtonHover);
@@ -272,6 +236,7 @@ void Build(MainWindow* w) {
     g_ui.setupUi(w);
     g_ui.window = w;
     g_ui.截图时钟 = new gui::Timer(w);
+    w->setWindowIcon(QIcon(QStringLiteral(":/forms/main_window_icon.png")));
     ApplyLayoutFonts(w);
     PlaceInClientArea(g_ui.可视画板);
     g_ui.可视画板->setFocusPolicy(Qt::StrongFocus);
@@ -287,9 +252,9 @@ MainWindowUi& Main() { return g_ui; }
 bool MainWindowLoaded() { return g_loaded; }
 
 MainWindow* LoadMainWindow(bool show) {
+    Q_INIT_RESOURCE(main_window);
     gui::RegisterFontSubstitutions();
     auto* w = new MainWindow;
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
     g_loaded = true;
     const auto build = [w](gui::FormWindow*) { Build(w); };
     if (show) {

@@ -4,14 +4,70 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QObject>
 #include <QWidget>
+#include <cstring>
 
+#include "platform/gui/dialogs.h"
 #include "platform/gui/fatal.h"
 #include "platform/gui/form_window.h"
+#include "platform/gui/geometry.h"
+#include "platform/imaging/decode.h"
 #include "platform/text/text.h"
 #include "workspace/handlers.h"
+#include "workspace/main_window.h"
+#include "workspace/records.h"
+
+namespace {
+
+const char* const kOpenTitle = "打开图片文件";
+const char* const kOpenFilter = "图片文件|*.bmp;*.jpg;*.gif;*.png;*.tiff;*.jpeg";
+
+// The decoded picture as the view holds it; a null image when the file is no picture we read
+// or its pixels cannot be had.
+QImage LoadPicture(const std::string& path) {
+    const imaging::Image image = imaging::DecodeFile(path);
+    if (image.empty()) {
+        return {};
+    }
+    QImage picture(image.width, image.height, QImage::Format_RGB32);
+    if (picture.isNull()) {
+        return {};
+    }
+    const size_t rowBytes = static_cast<size_t>(image.width) * sizeof(uint32_t);
+    for (int y = 0; y < image.height; ++y) {
+        std::memcpy(picture.scanLine(y), &image.pixels[static_cast<size_t>(y) * image.width],
+                    rowBytes);
+    }
+    return picture;
+}
+
+// A file that gives no picture leaves the current one as it is and says so.
+void ReportUnreadable(const std::string& path) {
+    gui::Dialogs().MessageBox(
+        QStringLiteral("无法读取图片文件：\r\n") + QString::fromStdString(path),
+        QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);
+}
+
+// The common part of a load: the new picture, scrolled to the middle, fitted to the view.
+void TakePicture(QImage picture) {
+    PictureView.hScrollFraction = 0.5;
+    PictureView.vScrollFraction = 0.5;
+    PictureView.pictureHandle = std::move(picture);
+    PictureView.hasPicture = 1;
+    FitZoomToView();
+}
+
+void DisableScrollBarsAndRebuild() {
+    MainWindowUi& ui = Main();
+    ui.横向滚动条->SetEnabled(false);
+    ui.纵向滚动条->SetEnabled(false);
+    RebuildView();
+}
+
+}  // namespace
 
 bool DropNamesPassPictureTest(std::string_view names) {
     const std::string folded = FullWidthToHalfWidth(AsciiLower(names));
@@ -42,10 +98,62 @@ std::string DropTextOfUrls(const QList<QUrl>& urls) {
     return text;
 }
 
+void OpenPictureFile() {
+    MainWindowUi& ui = Main();
+    gui::OpenOptions options;
+    options.mustExist = true;
+    const std::optional<QString> chosen = gui::Dialogs().GetOpenFileName(
+        QString::fromUtf8(kOpenTitle), QString::fromUtf8(kOpenFilter), options);
+    if (!chosen) {
+        return;
+    }
+    const std::string path = chosen->toStdString();
+    QImage picture = LoadPicture(path);
+    if (picture.isNull()) {
+        ReportUnreadable(path);
+        gui::Focus(ui.可视画板);
+        return;
+    }
+    TakePicture(std::move(picture));
+
+    // Opening throws away text typed into the text tool's box and not yet committed.
+    ui.文字输入编辑框->setVisible(false);
+    ui.文字输入编辑框->SetTextFromCode(QString());
+
+    DisableScrollBarsAndRebuild();
+    if (EditTools.toolWindowShown == 1) {
+        ReapplyToolCursor(true);
+    }
+    gui::Focus(ui.可视画板);
+}
+
+void OnMenuOpen() {
+    OpenPictureFile();
+    gui::Focus(Main().可视画板);
+}
+
+void OnDropTargetFileDropped(const std::string& names) {
+    if (!DropNamesPassPictureTest(names)) {
+        return;
+    }
+    QImage picture = LoadPicture(names);
+    if (picture.isNull()) {
+        ReportUnreadable(names);
+        return;
+    }
+    TakePicture(std::move(picture));
+    DisableScrollBarsAndRebuild();
+    // The text tool's box and its pending text stay as they are; the focus does not move.
+    if (EditTools.toolWindowShown == 1) {
+        ReapplyToolCursor(false);
+    }
+}
+
 namespace {
 
 // Takes the drag-and-drop events of one panel: file lists are accepted, anything else (text,
-// HTML, web addresses) is refused before it is dropped.
+// HTML, web addresses) is refused before it is dropped. A drop is always taken as a copy, so
+// the file manager never removes the file it dragged.
 class FileDropFilter : public QObject {
 public:
     using QObject::QObject;

@@ -18,7 +18,7 @@ QColor ColourOfRef(uint32_t ref);
 
 class ColourPicker : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QColor colour READ Colour WRITE SetColour)
+    Q_PROPERTY(QColor colour READ Colour WRITE setColour)
 
 public:
     explicit ColourPicker(QWidget* parent = nullptr);
@@ -28,6 +28,7 @@ public:
     uint32_t ColourRef() const { return ColourRefOf(colour_); }
     void SetColour(const QColor& c);  // alpha ignored
     void SetColourRef(uint32_t ref) { SetColour(ColourOfRef(ref)); }
+    void setColour(const QColor& c) { SetColour(c); }  // for .ui files
 
     void SetPickedHandler(std::function<void()> h) { onPicked_ = std::move(h); }
 

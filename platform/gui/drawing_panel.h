@@ -98,8 +98,10 @@ public:
                   int width = -1, int height = -1);
 
     // The bitmap (client size, RGB32). Writing through Bitmap() needs a Refresh() to show it.
-    const QImage& Bitmap() const { return bitmap_; }
-    QImage& Bitmap() { return bitmap_; }
+    const QImage& Bitmap() const { SyncBitmap(); return bitmap_; }
+    QImage& Bitmap() { SyncBitmap(); return bitmap_; }
+    // The font text is drawn and measured in: the widget's font with whole-pixel advances.
+    QFont DrawingFont() const;
     // Replaces the content; the image is copied into the bitmap at (0,0) and the rest cleared.
     void SetBitmap(const QImage& image);
     // What the panel shows: its bitmap, or for a panel without one what the parent panel's
@@ -119,7 +121,8 @@ protected:
 private:
     QImage& Target();
     void Touched(const QRect& clientRect);
-    void ResizeBitmap();
+    void ResizeBitmap() const;
+    void SyncBitmap() const;
 
     bool keepsBitmap_ = true;
     bool staticEdge_ = false;
@@ -131,7 +134,7 @@ private:
     QColor textColour_ = Qt::black;
     bool transparentText_ = true;
     QPoint current_;
-    QImage bitmap_;   // persistent bitmap (keepsBitmap) or scratch image
+    mutable QImage bitmap_;   // persistent bitmap (keepsBitmap) or scratch image
 };
 
 // An uncompressed 24-bit BMP file image of an image (bottom-up rows padded to 4 bytes).

@@ -8,8 +8,9 @@
 // handler at once, nested, when the size really changes), then raises moved and resized once
 // more, then shows the window. LoadHidden does the same without showing it.
 //
-// The client area is the central widget: the window without its menu bar (a toolbar or status
-// bar placed as a child of the central widget belongs to the client area). The outer size adds
+// The client area is the central widget: the window without its menu bar. Put the toolbar and
+// the status bar as children of the central widget (not in QMainWindow's toolbar areas), so they
+// belong to the client area and client coordinates match the layout. The outer size adds
 // the frame the window system draws; where there is none (offscreen, Xvfb without a window
 // manager) the outer size equals the window size.
 //
@@ -24,6 +25,8 @@
 #include <QPoint>
 #include <QSize>
 #include <functional>
+
+class QEventLoop;
 
 namespace gui {
 
@@ -90,7 +93,10 @@ private:
     void RunDestroyed();
     int MenuHeight() const;
 
+    QEventLoop* modalLoop_ = nullptr;
     bool loaded_ = false;
+    bool shownOnce_ = false;
+    bool placing_ = false;
     bool closing_ = false;
     bool destroyedRun_ = false;
     QSize reportedSize_;   // window size (without frame) last reported to the resized handler

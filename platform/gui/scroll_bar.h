@@ -36,11 +36,11 @@ protected:
     void sliderChange(SliderChange change) override;
 
 private:
-    void UserAction(int action);
-    void Show();
+    void Init();
 
     int position_ = 0;
     bool codeWrite_ = false;
+    bool userPending_ = false;
     std::function<void()> onChanged_;
 };
 

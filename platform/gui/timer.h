@@ -21,6 +21,9 @@ public:
     void SetInterval(int ms);
     int Interval() const { return interval_; }
     bool Running() const { return timer_.isActive(); }
+    // Milliseconds until the next tick (-1 when stopped) and the period actually used.
+    int RemainingTime() const { return timer_.remainingTime(); }
+    int EffectiveInterval() const { return timer_.isActive() ? timer_.interval() : 0; }
     void SetTickHandler(std::function<void()> h) { onTick_ = std::move(h); }
 
 private:

@@ -9,8 +9,11 @@
 #include <new>
 
 #include <jpeglib.h>
+// For the forward-DCT step, which the size floor listens to.
+#include <jpegint.h>
 
 #include "platform/imaging/encode.h"
+#include "platform/imaging/jpeg_size_floor.h"
 
 namespace imaging {
 namespace {
@@ -117,9 +120,44 @@ void TermDestination(j_compress_ptr cinfo) {
     }
 }
 
+// Passes each block row of coefficients on to a JpegSizeFloor as the library makes them,
+// and ends the encode once the floor is complete: nothing is written. The library asks
+// for the rows of each component in order, whole rows at a time.
+struct Learning {
+    JpegSizeFloor* floor = nullptr;
+    int firstRow = 0;  // the band of the picture to learn from
+    int rowCount = 0;
+    void (*dct)(j_compress_ptr, jpeg_component_info*, JSAMPARRAY, JBLOCKROW, JDIMENSION, JDIMENSION,
+                JDIMENSION) = nullptr;
+    JDIMENSION rows[MAX_COMPONENTS] = {};
+    bool finished = false;
+};
+
+void LearningDct(j_compress_ptr cinfo, jpeg_component_info* comp, JSAMPARRAY samples, JBLOCKROW blocks,
+                 JDIMENSION startRow, JDIMENSION startCol, JDIMENSION count) {
+    Learning* l = static_cast<Learning*>(cinfo->client_data);
+    l->dct(cinfo, comp, samples, blocks, startRow, startCol, count);
+    const int ci = comp->component_index;
+    if (startCol != 0 || count != comp->width_in_blocks || ci < 0 || ci >= cinfo->num_components ||
+        l->rows[ci] >= comp->height_in_blocks || comp->quant_tbl_no < 0 || comp->quant_tbl_no > 1) {
+        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));  // not the shape we know
+    }
+    ++l->rows[ci];
+    for (JDIMENSION b = 0; b < count; ++b) l->floor->Count(comp->quant_tbl_no, blocks[b]);
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        if (l->rows[c] < cinfo->comp_info[c].height_in_blocks) return;
+    }
+    l->finished = true;
+    l->floor->Finish();
+    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));  // done: no file is wanted
+}
+
+// Learning needs the coefficients only, not their Huffman statistics.
+boolean SkipMcu(j_compress_ptr, JBLOCKROW*) { return TRUE; }
+
 // Everything that lives across the setjmp stays in this frame, which the jump never leaves.
 Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
-             const std::atomic<bool>* cancel) {
+             const std::atomic<bool>* cancel, Learning* learning = nullptr) {
     if (tooLarge) *tooLarge = false;
     Bytes out;
     if (image.empty() ||
@@ -155,7 +193,7 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
     cinfo.dest = &dest.mgr;
     if (cancel) cinfo.progress = &watch.mgr;
     cinfo.image_width = static_cast<JDIMENSION>(image.width);
-    cinfo.image_height = static_cast<JDIMENSION>(image.height);
+    cinfo.image_height = static_cast<JDIMENSION>(learning ? learning->rowCount : image.height);
     cinfo.input_components = 4;
     cinfo.in_color_space = kPixelLayout;
     jpeg_set_defaults(&cinfo);
@@ -172,8 +210,15 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
     cinfo.comp_info[2].v_samp_factor = 1;
 
     jpeg_start_compress(&cinfo, TRUE);
+    if (learning) {
+        learning->dct = cinfo.fdct->forward_DCT;
+        cinfo.client_data = learning;
+        cinfo.fdct->forward_DCT = LearningDct;
+        cinfo.entropy->encode_mcu = SkipMcu;
+    }
     const size_t stride = static_cast<size_t>(image.width);
     uint32_t* base = const_cast<uint32_t*>(image.pixels.data());
+    if (learning) base += static_cast<size_t>(learning->firstRow) * stride;
     constexpr int kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -188,7 +233,113 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
     return out;
 }
 
+// The quantisers EncodeJpeg uses at a quality: luminance and chrominance, natural order.
+bool QuantTables(int quality, uint16_t out[2][DCTSIZE2]) {
+    jpeg_compress_struct cinfo;
+    ErrorTrap trap;
+    cinfo.err = jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = Fail;
+    trap.mgr.output_message = Quiet;
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = kPixelLayout;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < DCTSIZE2; ++k) out[t][k] = cinfo.quant_tbl_ptrs[t]->quantval[k];
+    }
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// The marker bytes of every file we write, whatever its picture: SOI, the JFIF APP0, two
+// quantisation tables, the frame header, the scan header and EOI (the Huffman tables,
+// whose size varies, are left out).
+constexpr size_t kFixedMarkerBytes = 2 + 18 + 2 * 69 + 19 + 14 + 2;
+
 }  // namespace
+
+void JpegSizeFloor::Begin() {
+    counts_.assign(static_cast<size_t>(2) * (kCap + 1) * 64, 0);
+    blocks_ = 0;
+    learnt_ = false;
+}
+
+void JpegSizeFloor::Count(int table, const int16_t* block) {
+    ++blocks_;
+    for (int k = 1; k < DCTSIZE2; ++k) {
+        int a = block[k] < 0 ? -block[k] : block[k];
+        if (a > kCap) a = kCap;
+        ++At(table, k, a);  // magnitude 0 is counted too and never read
+    }
+}
+
+void JpegSizeFloor::Finish() {
+    for (int t = 0; t < 2; ++t) {
+        for (int a = kCap - 1; a >= 1; --a) {
+            for (int k = 1; k < DCTSIZE2; ++k) At(t, k, a) += At(t, k, a + 1);
+        }
+    }
+    learnt_ = true;
+}
+
+// A coefficient of magnitude a at quality 100 is an unquantised value v with
+// 8a - 4 <= |v| <= 8a + 3 (the quantiser is 1, scaled by 8 in the integer DCT). Quantised
+// by Q it becomes floor((|v| + 4Q) / 8Q) >= m = floor((8a - 4 + 4Q) / 8Q). Every
+// coefficient with m >= 1 is coded as one Huffman code of at least one bit followed by
+// BitLength(m) or more magnitude bits; BitLength(m) counts the j >= 1 with m >= 2^(j-1),
+// and m >= 2^(j-1) exactly when a >= ceil((2^(j-1) 8Q - 4Q + 4) / 8).
+uint64_t JpegSizeFloor::CodedBits(const uint16_t tables[2][64]) const {
+    uint64_t bits = blocks_;  // one DC code per block
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 1; k < DCTSIZE2; ++k) {
+            const int64_t q = tables[t][k];
+            for (int j = 1; j < 40; ++j) {
+                const int64_t num = (int64_t{1} << (j - 1)) * 8 * q - 4 * q + 4;
+                const int64_t threshold = (num + 7) / 8;
+                if (threshold > kCap) break;
+                const uint64_t n = At(t, k, static_cast<int>(threshold));
+                if (n == 0) break;
+                bits += j == 1 ? 2 * n : n;
+            }
+        }
+    }
+    return bits;
+}
+
+size_t JpegSizeFloor::AtQuality(const JpegSizeFloor* bands, size_t count, int quality) {
+    if (count == 0) return 0;
+    for (size_t b = 0; b < count; ++b) {
+        if (!bands[b].learnt_) return 0;
+    }
+    uint16_t tables[2][DCTSIZE2];
+    if (!QuantTables(quality < 0 ? 0 : quality > 100 ? 100 : quality, tables)) return 0;
+    uint64_t bits = 0;
+    for (size_t b = 0; b < count; ++b) bits += bands[b].CodedBits(tables);
+    return kFixedMarkerBytes + static_cast<size_t>((bits + 7) / 8);
+}
+
+bool LearnJpegSizeFloor(const Image& image, int firstRow, int rowCount, JpegSizeFloor* floor,
+                        const std::atomic<bool>* cancel) {
+    if (image.empty() || firstRow < 0 || firstRow % 16 != 0 || rowCount <= 0 || firstRow > image.height - rowCount) {
+        return false;
+    }
+    try {
+        floor->Begin();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Learning learning;
+    learning.floor = floor;
+    learning.firstRow = firstRow;
+    learning.rowCount = rowCount;
+    Encode(image, 100, std::numeric_limits<size_t>::max() - 1, nullptr, cancel, &learning);
+    return learning.finished;
+}
 
 Bytes EncodeJpeg(const Image& image, int quality) {
     return Encode(image, quality, std::numeric_limits<size_t>::max(), nullptr, nullptr);

@@ -16,6 +16,7 @@
 // - Writes replace the file atomically: a failed write leaves the old file as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 // section); the file is then unchanged.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
+
+// The same two operations on a file's bytes in memory. ProfileTextWithValue returns the bytes
+// of the file after the write (UTF-8), or nullopt when a name cannot be written.
+std::string ProfileStringInText(std::string_view fileBytes, std::string_view section,
+                                std::string_view key, std::string_view defaultValue = {});
+std::optional<std::string> ProfileTextWithValue(std::string_view fileBytes,
+                                                std::string_view section, std::string_view key,
+                                                std::string_view value);
 
 // Settings booleans: "真" for true, "" for false; only exactly "真" reads as true.
 inline constexpr std::string_view kProfileTrue = "真";

@@ -205,17 +205,18 @@ bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-size_t GbkLength(std::string_view text) {
+namespace {
+
+// Walks the text character by character, adding each one's GBK width, until the total would
+// pass `limit`; returns the total and sets `consumed` to the bytes taken.
+size_t GbkWalk(std::string_view text, size_t limit, size_t& consumed) {
     iconv_t cd = iconv_open("GBK", "UTF-8");
     size_t total = 0;
-    for (size_t i = 0; i < text.size();) {
+    size_t i = 0;
+    while (i < text.size()) {
         const size_t n = Utf8SequenceLength(text, i);
-        if (n == 0) {
-            total += 1;
-            i += 1;
-            continue;
-        }
-        if (n == 1) {
+        if (n <= 1) {
+            if (total + 1 > limit) break;
             total += 1;
             i += 1;
             continue;
@@ -235,11 +236,27 @@ size_t GbkLength(std::string_view text) {
                 written = sizeof out - outLeft;
             }
         }
+        if (total + written > limit) break;
         total += written;
         i += n;
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    consumed = i;
     return total;
+}
+
+}  // namespace
+
+size_t GbkLength(std::string_view text) {
+    size_t consumed = 0;
+    return GbkWalk(text, std::numeric_limits<size_t>::max(), consumed);
+}
+
+std::string GbkPrefix(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);  // GBK is never longer than UTF-8
+    size_t consumed = 0;
+    GbkWalk(text, maxBytes, consumed);
+    return std::string(text.substr(0, consumed));
 }
 
 size_t CharCount(std::string_view text) {

@@ -43,6 +43,10 @@ bool AsciiEqualNoCase(std::string_view a, std::string_view b);
 // the "?" box it would become in a double-byte field; a byte that is not valid UTF-8 counts 1.
 size_t GbkLength(std::string_view text);
 
+// The longest leading part of a UTF-8 text whose GbkLength is at most maxBytes, cut between
+// characters.
+std::string GbkPrefix(std::string_view text, size_t maxBytes);
+
 // The last n characters of a UTF-8 text (the whole text when it has fewer). Characters are
 // code points; a stray byte that is not valid UTF-8 counts as one character.
 std::string LastChars(std::string_view text, size_t n);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -92,6 +94,47 @@ TEST(JpegFit, ScriptedSizesGiveThePlainSearchAnswer) {
             ExpectSame(codec::FitJpegQuality(encoder, s.target, s.lowest, threads), want,
                        std::string(s.name) + ", threads " + std::to_string(threads));
         }
+    }
+}
+
+TEST(JpegFit, FloorSparesEncodesButNotTheAnswer) {
+    // Sizes fall by 100 bytes a step from 20000 at quality 100, with a dip at 50.
+    auto sizeAt = [](int q) -> size_t { return q == 50 ? 500 : 10000 + 100 * static_cast<size_t>(q); };
+    struct Case {
+        const char* name;
+        double target;
+        int floorFrom;  // qualities from here up have their true size as floor, the rest 0
+        int winner;     // -1: nothing fits
+    };
+    const Case cases[] = {
+        {"floor rules out the top", 15000, 70, 50},
+        {"winner below the floored ones", 15000, 0, 50},
+        {"nothing fits: only the lowest is encoded", 100, 0, -1},
+    };
+    for (const Case& c : cases) {
+        std::mutex lock;
+        std::vector<int> asked;
+        auto encoder = codec::WholeFileEncoder([&](int q) {
+            std::lock_guard<std::mutex> guard(lock);
+            asked.push_back(q);
+            return FileOf(q, sizeAt(q));
+        });
+        auto floor = [&](int q) -> size_t { return q >= c.floorFrom ? sizeAt(q) : 0; };
+        std::atomic<int> sideRuns{0};
+        const std::vector<std::function<void()>> side(3, [&] { ++sideRuns; });
+
+        const JpegFit plain = codec::FitJpegQualitySequential(encoder, c.target, 0);
+        asked.clear();
+        const JpegFit fast = codec::FitJpegQuality(encoder, c.target, 0, 4, floor, side);
+        ExpectSame(fast, plain, c.name);
+        EXPECT_EQ(fast.quality, c.winner) << c.name;
+        for (int q : asked) {
+            const bool ruledOut = q >= c.floorFrom && sizeAt(q) > c.target;
+            EXPECT_FALSE(ruledOut && q != 0) << c.name << ": quality " << q << " was encoded";
+        }
+        // Side jobs run once each; once the search is decided they may be skipped.
+        EXPECT_LE(sideRuns.load(), 3) << c.name;
+        if (c.winner < 0) EXPECT_EQ(sideRuns.load(), 3) << c.name;
     }
 }
 

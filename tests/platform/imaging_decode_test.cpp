@@ -186,8 +186,9 @@ TEST(ImagingDecodeBmp, EveryDepthHeaderAndRowOrderGivesTheSamePicture) {
     };
     for (const BmpCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(imaging::SniffFormat(MakeBmp(c).data(), MakeBmp(c).size()), Format::Bmp);
-        const Image image = imaging::Decode(MakeBmp(c));
+        const Bytes bytes = MakeBmp(c);
+        ASSERT_EQ(imaging::SniffFormat(bytes.data(), bytes.size()), Format::Bmp);
+        const Image image = imaging::Decode(bytes);
         ASSERT_EQ(image.width, 3);
         ASSERT_EQ(image.height, 2);
         EXPECT_EQ(image.pixels, Expected(c.bpp == 1 ? 2 : 6));

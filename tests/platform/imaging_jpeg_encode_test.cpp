@@ -1,13 +1,17 @@
 // JPEG files made in memory: colours survive in the right channels, quality is clamped,
 // the bounded encode either gives exactly the unbounded file or nothing, failures give
 // empty bytes.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
+#include "platform/imaging/jpeg_size_floor.h"
 
 namespace {
 
@@ -134,6 +138,66 @@ TEST(ImagingJpegEncode, PicturesThatCannotBeEncodedGiveEmptyBytes) {
     const std::atomic<bool> carryOn{false};
     EXPECT_EQ(imaging::EncodeJpegWithin(Texture(64, 48), 80, SIZE_MAX, nullptr, &carryOn),
               imaging::EncodeJpeg(Texture(64, 48), 80));
+}
+
+// Smooth shading with fine grain, as a photograph has.
+Image Photo(int w, int h) {
+    Image image = imaging::MakeImage(w, h);
+    uint32_t seed = 7;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = static_cast<int>((seed >> 24) & 0x0F) - 8;
+            auto c = [&](int v) { return static_cast<uint32_t>(std::clamp(v + grain, 0, 255)); };
+            image.at(x, y) = 0xFF000000u | (c(60 + x % 150) << 16) | (c(90 + (x + y) % 120) << 8) | c(200 - y % 180);
+        }
+    }
+    return image;
+}
+
+TEST(ImagingJpegEncode, SizeFloorNeverExceedsTheFile) {
+    const Image flat = imaging::MakeImage(40, 40, 0xFF3366CCu);
+    const Image pictures[] = {Photo(120, 90), Texture(37, 23), Quadrants(17, 50), flat, imaging::MakeImage(1, 1)};
+    for (const Image& image : pictures) {
+        const std::string what = std::to_string(image.width) + "x" + std::to_string(image.height);
+        imaging::JpegSizeFloor whole;
+        ASSERT_TRUE(imaging::LearnJpegSizeFloor(image, 0, image.height, &whole)) << what;
+        // Bands of 16 rows learnt apart add up to the whole picture's floor.
+        std::vector<imaging::JpegSizeFloor> bands((image.height + 15) / 16);
+        for (size_t b = 0; b < bands.size(); ++b) {
+            const int first = static_cast<int>(b) * 16;
+            ASSERT_TRUE(imaging::LearnJpegSizeFloor(image, first, std::min(16, image.height - first), &bands[b]));
+        }
+        for (int quality = 0; quality <= 100; ++quality) {
+            const size_t floor = whole.AtQuality(quality);
+            EXPECT_GT(floor, 0u) << what;
+            EXPECT_LE(floor, imaging::EncodeJpeg(image, quality).size()) << what << " quality " << quality;
+            EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality), floor)
+                << what << " quality " << quality;
+        }
+    }
+    // The floor is worth having: for a photograph at quality 100 it is a good part of the file.
+    const Image photo = Photo(120, 90);
+    imaging::JpegSizeFloor floor;
+    ASSERT_TRUE(imaging::LearnJpegSizeFloor(photo, 0, photo.height, &floor));
+    EXPECT_GT(floor.AtQuality(100) * 4, imaging::EncodeJpeg(photo, 100).size());
+}
+
+TEST(ImagingJpegEncode, SizeFloorRefusesBadBands) {
+    const Image image = Photo(32, 40);
+    struct Band {
+        int first, rows;
+    };
+    const Band bad[] = {{-16, 16}, {8, 16}, {0, 0}, {32, 16}, {0, 41}};
+    for (const Band& b : bad) {
+        imaging::JpegSizeFloor floor;
+        EXPECT_FALSE(imaging::LearnJpegSizeFloor(image, b.first, b.rows, &floor)) << b.first << "+" << b.rows;
+        EXPECT_EQ(floor.AtQuality(50), 0u);
+    }
+    imaging::JpegSizeFloor none;
+    EXPECT_FALSE(imaging::LearnJpegSizeFloor(Image{}, 0, 1, &none));
+    const std::atomic<bool> cancel{true};
+    EXPECT_FALSE(imaging::LearnJpegSizeFloor(image, 0, 40, &none, &cancel));
 }
 
 }  // namespace

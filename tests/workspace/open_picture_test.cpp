@@ -1,10 +1,20 @@
-// Opening pictures and dropping picture files on the view.
+// Opening pictures through the open dialog and dropping picture files on the view.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <string>
 
+#include "common/test_support.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/geometry.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/image.h"
+#include "workspace/handlers.h"
+#include "workspace/main_window.h"
 #include "workspace/open_picture.h"
+#include "workspace/records.h"
 
 namespace {
 
@@ -23,7 +33,7 @@ TEST(DropNames, EndingTestFoldsCaseThenFullWidth) {
         {"/home/ann/photo.JPEG", true},
         {"/home/ann/p.bmp", true},
         {"/home/ann/p.gif", true},
-        {"/home/ann/pjpg", true},              // no dot needed
+        {"/home/ann/pjpg", true},  // no dot needed
         {"/home/ann/证件照.jpg", true},
         {"/home/ann/证件照", false},
         {"/home/ann/a.txt", false},
@@ -31,11 +41,11 @@ TEST(DropNames, EndingTestFoldsCaseThenFullWidth) {
         {"/home/ann/a.jpg.txt", false},
         {"pn", false},
         {"", false},
-        {"/home/ann/a.ｊｐｅｇ", true},          // full-width lower case
+        {"/home/ann/a.ｊｐｅｇ", true},  // full-width lower case
         {"/home/ann/a.ｐｎｇ", true},
-        {"/home/ann/a.ＪＰＧ", false},           // full-width capitals stay capitals
+        {"/home/ann/a.ＪＰＧ", false},  // full-width capitals stay capitals
         {"/home/ann/a.ＰＮＧ", false},
-        {"/home/ann/a.jpg\r\n/home/ann/b.jpg\r\n", false},   // two files
+        {"/home/ann/a.jpg\r\n/home/ann/b.jpg\r\n", false},  // two files
         {"/home/ann/a.jpg\r\n", false},
     };
     for (const Case& c : cases) {
@@ -51,6 +61,138 @@ TEST(DropNames, TextOfDroppedUrls) {
     EXPECT_EQ(DropTextOfUrls({}), "");
     EXPECT_EQ(DropTextOfUrls({QUrl("https://example.com/a.jpg")}), "");
     EXPECT_EQ(DropTextOfUrls({a, QUrl("https://example.com/a.jpg")}), "");
+}
+
+class OpenPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        LoadMainWindow();
+    }
+
+    // A one-colour picture file written with the given encoder.
+    std::string Picture(const std::string& name, int width, int height, uint32_t fill,
+                        imaging::Bytes (*encode)(const imaging::Image&) = imaging::EncodePng) {
+        const std::string path = Path(name);
+        testsupport::WriteBytes(path, encode(imaging::MakeImage(width, height, fill)));
+        return path;
+    }
+    std::string Path(const std::string& name) const {
+        return dir_.filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    void Open(const std::string& path) {
+        gui::DialogScript script;
+        script.Path(QString::fromStdString(path));
+        OnMenuOpen();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].kind, gui::DialogKind::Open);
+        EXPECT_EQ(script.Shown()[0].caption, QStringLiteral("打开图片文件"));
+        EXPECT_EQ(script.Shown()[0].text,
+                  QStringLiteral("图片文件|*.bmp;*.jpg;*.gif;*.png;*.tiff;*.jpeg"));
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(OpenPictureTest, OpeningFitsALargePhotoIntoTheView) {
+    Open(Picture("photo.png", 2000, 1500, 0xFF336699u));
+    MainWindowUi& ui = Main();
+    EXPECT_EQ(PictureView.hasPicture, 1);
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(2000, 1500));
+    EXPECT_DOUBLE_EQ(PictureView.zoom, 279.0 / 1500.0);
+    EXPECT_EQ(PictureView.zoomedWidth, 372);
+    EXPECT_EQ(PictureView.zoomedHeight, 279);
+    EXPECT_EQ(PictureView.displayX, 19);
+    EXPECT_DOUBLE_EQ(PictureView.hScrollFraction, 0.5);
+    EXPECT_DOUBLE_EQ(PictureView.vScrollFraction, 0.5);
+    EXPECT_FALSE(ui.横向滚动条->isEnabled());
+    EXPECT_FALSE(ui.纵向滚动条->isEnabled());
+}
+
+TEST_F(OpenPictureTest, CancelledDialogChangesNothing) {
+    gui::DialogScript script;
+    script.Cancel();
+    OnMenuOpen();
+    EXPECT_EQ(PictureView.hasPicture, 0);
+    EXPECT_TRUE(PictureView.pictureHandle.isNull());
+}
+
+TEST_F(OpenPictureTest, OpeningDiscardsPendingTextWhileDroppingKeepsIt) {
+    MainWindowUi& ui = Main();
+    gui::EditBox* box = ui.文字输入编辑框;
+    box->setVisible(true);
+    box->setText(QStringLiteral("张三"));
+
+    OnDropTargetFileDropped(Picture("first.png", 300, 200, 0xFFFF0000u));
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(300, 200));
+    EXPECT_DOUBLE_EQ(PictureView.zoom, 1.0);
+    EXPECT_TRUE(box->isVisibleTo(ui.可视画板));
+    EXPECT_EQ(box->text(), QStringLiteral("张三"));
+
+    Open(Picture("second.png", 100, 80, 0xFF00FF00u));
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(100, 80));
+    EXPECT_FALSE(box->isVisibleTo(ui.可视画板));
+    EXPECT_EQ(box->text(), QString());
+}
+
+TEST_F(OpenPictureTest, DropOfSeveralFilesOrOtherEndingsIsIgnored) {
+    const std::string a = Picture("a.png", 50, 40, 0xFF0000FFu);
+    const std::string b = Picture("b.png", 60, 30, 0xFF0000FFu);
+    const std::string named = Picture("picture.dat", 50, 40, 0xFF0000FFu);
+    gui::DialogScript script;
+    OnDropTargetFileDropped(a + "\r\n" + b + "\r\n");
+    OnDropTargetFileDropped(named);
+    EXPECT_EQ(PictureView.hasPicture, 0);
+    EXPECT_TRUE(script.Shown().empty());
+}
+
+TEST_F(OpenPictureTest, TiffFilesOpenAndDrop) {
+    Open(Picture("scan.tiff", 120, 90, 0xFF808080u, imaging::EncodeTiff));
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(120, 90));
+    OnDropTargetFileDropped(Picture("scan2.TIFF", 70, 50, 0xFF808080u, imaging::EncodeTiff));
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(70, 50));
+}
+
+// A file that gives no picture keeps the current picture and says it could not be read.
+TEST_F(OpenPictureTest, UnreadableFileKeepsTheCurrentPicture) {
+    OnDropTargetFileDropped(Picture("good.png", 300, 200, 0xFFFF0000u));
+    ASSERT_EQ(PictureView.pictureHandle.size(), QSize(300, 200));
+
+    const std::string notPicture = Path("notes.jpg");
+    testsupport::WriteBytes(notPicture, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+    const std::string folder = Path("album.png");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool open;  // through the dialog, else dropped
+    };
+    const Case cases[] = {
+        {"open: not a picture", notPicture, true},
+        {"drop: not a picture", notPicture, false},
+        {"drop: folder whose name passes", folder, false},
+        {"drop: missing file", Path("gone.bmp"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gui::DialogScript script;
+        if (c.open) {
+            script.Path(QString::fromStdString(c.path));
+            OnMenuOpen();
+        } else {
+            OnDropTargetFileDropped(c.path);
+        }
+        ASSERT_FALSE(script.Shown().empty());
+        const gui::ShownDialog& box = script.Last();
+        EXPECT_EQ(box.kind, gui::DialogKind::MessageBox);
+        EXPECT_EQ(box.caption, QStringLiteral("提示"));
+        EXPECT_TRUE(box.text.contains(QString::fromStdString(c.path)));
+        EXPECT_EQ(PictureView.hasPicture, 1);
+        EXPECT_EQ(PictureView.pictureHandle.size(), QSize(300, 200));
+        EXPECT_EQ(PictureView.pictureHandle.pixel(0, 0), 0xFFFF0000u);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,370 @@
+// Drawing panels: a persistent bitmap with GDI's drawing rules.
+#include "platform/gui/drawing_panel.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/gui/events.h"
+
+namespace gui {
+namespace {
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+QImage BlankImage(QSize size, const QColor& fill) {
+    QImage img(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    img.fill(fill.isValid() ? fill.rgb() : qRgb(255, 255, 255));
+    return img;
+}
+
+// Copies src (at srcRect) into dst at dstPos, both clipped.
+void Blit(QImage& dst, const QImage& src, QRect srcRect, QPoint dstPos) {
+    const QRect srcBounds = src.rect();
+    QRect s = srcRect.intersected(srcBounds);
+    if (s.isEmpty()) return;
+    QPoint d = dstPos + (s.topLeft() - srcRect.topLeft());
+    QRect dr(d, s.size());
+    QRect clipped = dr.intersected(dst.rect());
+    if (clipped.isEmpty()) return;
+    s = QRect(s.topLeft() + (clipped.topLeft() - dr.topLeft()), clipped.size());
+    const QImage source = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32
+                              ? src
+                              : src.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < s.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(s.y() + y)) + s.x();
+        auto* to = reinterpret_cast<QRgb*>(dst.scanLine(clipped.y() + y)) + clipped.x();
+        for (int x = 0; x < s.width(); ++x) to[x] = 0xff000000u | from[x];
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> BmpFileOf(const QImage& image) {
+    const int w = std::max(0, image.width());
+    const int h = std::max(0, image.height());
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    const size_t pixels = stride * size_t(h);
+    std::vector<uint8_t> b(54 + pixels, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, uint32_t(b.size()));
+    Put32(b, 10, 54);
+    Put32(b, 14, 40);
+    Put32(b, 18, uint32_t(w));
+    Put32(b, 22, uint32_t(h));
+    Put16(b, 26, 1);
+    Put16(b, 28, 24);
+    Put32(b, 34, uint32_t(pixels));
+    if (w == 0 || h == 0) return b;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uint8_t* out = b.data() + 54 + stride * size_t(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            out[3 * x] = uint8_t(qBlue(row[x]));
+            out[3 * x + 1] = uint8_t(qGreen(row[x]));
+            out[3 * x + 2] = uint8_t(qRed(row[x]));
+        }
+    }
+    return b;
+}
+
+QImage StretchImage(const QImage& image, int width, int height) {
+    if (width <= 0 || height <= 0 || image.isNull()) return QImage();
+    if (image.width() == width && image.height() == height) return image;
+    // Qt's smooth scaling averages areas when shrinking (and splits big pictures over threads).
+    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+DrawingPanel::DrawingPanel(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ResizeBitmap();
+}
+
+DrawingPanel::~DrawingPanel() = default;
+
+void DrawingPanel::setKeepsBitmap(bool on) {
+    if (on == keepsBitmap_) return;
+    keepsBitmap_ = on;
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    bitmap_ = QImage();
+    ResizeBitmap();
+    update();
+}
+
+void DrawingPanel::setStaticEdge(bool on) {
+    if (on == staticEdge_) return;
+    staticEdge_ = on;
+    ResizeBitmap();
+    update();
+}
+
+void DrawingPanel::setBackgroundColour(const QColor& c) {
+    background_ = c.isValid() ? QColor(c.rgb()) : QColor(Qt::white);
+}
+
+int DrawingPanel::ClientWidth() const { return std::max(0, width() - (staticEdge_ ? 2 : 0)); }
+int DrawingPanel::ClientHeight() const { return std::max(0, height() - (staticEdge_ ? 2 : 0)); }
+
+void DrawingPanel::SetClientSize(int w, int h) {
+    const int e = staticEdge_ ? 2 : 0;
+    resize(std::max(0, w) + e, std::max(0, h) + e);
+}
+
+// A hidden widget's resize reaches resizeEvent only when it is shown; every reader and writer
+// of the bitmap brings it to the present size first.
+void DrawingPanel::SyncBitmap() const {
+    if (bitmap_.size() != QSize(ClientWidth(), ClientHeight())) ResizeBitmap();
+}
+
+void DrawingPanel::ResizeBitmap() const {
+    const QSize size(ClientWidth(), ClientHeight());
+    if (bitmap_.size() == size) return;
+    QImage next = BlankImage(size, background_);
+    if (!bitmap_.isNull()) Blit(next, bitmap_, bitmap_.rect(), QPoint(0, 0));
+    bitmap_ = next;
+}
+
+void DrawingPanel::resizeEvent(QResizeEvent* event) {
+    ResizeBitmap();
+    QWidget::resizeEvent(event);
+}
+
+QImage& DrawingPanel::Target() {
+    SyncBitmap();
+    return bitmap_;
+}
+
+void DrawingPanel::Touched(const QRect& r) {
+    const QPoint o = ClientOrigin(this);
+    update(r.translated(o).adjusted(-1, -1, 1, 1));
+}
+
+void DrawingPanel::Refresh() { update(); }
+
+void DrawingPanel::MoveTo(int x, int y) { current_ = QPoint(x, y); }
+
+void DrawingPanel::LineTo(int x, int y) {
+    const QPoint from = current_;
+    const QPoint to(x, y);
+    current_ = to;
+    QImage& img = Target();
+    if (penWidth_ <= 1) {
+        // Bresenham from the start point up to, but not including, the end point.
+        const QRgb c = penColour_.rgb() | 0xff000000u;
+        int x0 = from.x(), y0 = from.y();
+        const int dx = std::abs(to.x() - x0), dy = -std::abs(to.y() - y0);
+        const int sx = x0 < to.x() ? 1 : -1, sy = y0 < to.y() ? 1 : -1;
+        int err = dx + dy;
+        const int w = img.width(), h = img.height();
+        while (!(x0 == to.x() && y0 == to.y())) {
+            if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h) {
+                reinterpret_cast<QRgb*>(img.scanLine(y0))[x0] = c;
+            }
+            const int e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x0 += sx; }
+            if (e2 <= dx) { err += dx; y0 += sy; }
+        }
+    } else {
+        QPainter p(&img);
+        p.setPen(QPen(penColour_, penWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(from, to);
+    }
+    const int grow = penWidth_ + 1;
+    Touched(QRect(from, to).normalized().adjusted(-grow, -grow, grow, grow));
+}
+
+void DrawingPanel::Line(int x1, int y1, int x2, int y2) {
+    MoveTo(x1, y1);
+    LineTo(x2, y2);
+}
+
+void DrawingPanel::Rectangle(int left, int top, int right, int bottom) {
+    const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
+    if (box.isEmpty()) return;
+    QImage& img = Target();
+    {
+        QPainter p(&img);
+        if (!hollowBrush_) p.fillRect(box, brushColour_);
+        if (penWidth_ <= 1) {
+            p.setPen(QPen(penColour_, 1));
+            p.drawRect(box.adjusted(0, 0, -1, -1));
+        } else {
+            p.setPen(QPen(penColour_, penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            const int half = penWidth_ / 2;
+            p.drawRect(box.adjusted(half, half, -half - 1, -half - 1));
+        }
+    }
+    Touched(box);
+}
+
+void DrawingPanel::Ellipse(int left, int top, int right, int bottom) {
+    const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
+    if (box.isEmpty()) return;
+    QImage& img = Target();
+    {
+        QPainter p(&img);
+        p.setPen(QPen(penColour_, std::max(1, penWidth_)));
+        if (hollowBrush_) p.setBrush(Qt::NoBrush);
+        else p.setBrush(brushColour_);
+        const int half = std::max(1, penWidth_) / 2;
+        p.drawEllipse(box.adjusted(half, half, -half - 1, -half - 1));
+    }
+    Touched(box);
+}
+
+void DrawingPanel::SetPixel(int x, int y, const QColor& c) {
+    QImage& img = Target();
+    if (!img.rect().contains(x, y)) return;
+    reinterpret_cast<QRgb*>(img.scanLine(y))[x] = c.rgb() | 0xff000000u;
+    Touched(QRect(x, y, 1, 1));
+}
+
+QColor DrawingPanel::Pixel(int x, int y) const {
+    SyncBitmap();
+    const QImage img = keepsBitmap_ ? bitmap_ : ShownImage();
+    if (!img.rect().contains(x, y)) return QColor();
+    return QColor(img.pixel(x, y));
+}
+
+void DrawingPanel::FillRect(const QRect& r, const QColor& c) {
+    QImage& img = Target();
+    {
+        QPainter p(&img);
+        p.fillRect(r, QColor(c.rgb()));
+    }
+    Touched(r);
+}
+
+void DrawingPanel::Clear() { FillRect(QRect(0, 0, ClientWidth(), ClientHeight()), background_); }
+
+void DrawingPanel::Clear(const QRect& r) { FillRect(r, background_); }
+
+void DrawingPanel::TextOut(int x, int y, const QString& text) {
+    const QSize extent = TextExtent(text);
+    const QRect r(x, y, extent.width(), extent.height());
+    QImage& img = Target();
+    {
+        QPainter p(&img);
+        p.setFont(DrawingFont());
+        if (!transparentText_) p.fillRect(r, background_);
+        p.setPen(textColour_);
+        p.drawText(QRect(x, y, std::max(1, extent.width()) + 4, extent.height()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+    Touched(r.adjusted(0, 0, 4, 0));
+}
+
+QFont DrawingPanel::DrawingFont() const {
+    QFont f = font();
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+QSize DrawingPanel::TextExtent(const QString& text) const {
+    const QFontMetrics fm(DrawingFont());
+    return {fm.horizontalAdvance(text), fm.height()};
+}
+
+void DrawingPanel::DrawImage(int x, int y, const QImage& image) {
+    if (image.isNull()) return;
+    Blit(Target(), image, image.rect(), QPoint(x, y));
+    Touched(QRect(QPoint(x, y), image.size()));
+}
+
+void DrawingPanel::DrawPictureStretched(const QImage& image, const QRect& dst) {
+    if (image.isNull() || dst.width() <= 0 || dst.height() <= 0) return;
+    DrawImage(dst.x(), dst.y(), StretchImage(image, dst.width(), dst.height()));
+}
+
+void DrawingPanel::DrawPictureStretched(const QImage& image, const QRect& src, const QRect& dst) {
+    if (image.isNull()) return;
+    const QRect part = src.intersected(image.rect());
+    if (part.isEmpty()) return;
+    if (part == image.rect()) {
+        DrawPictureStretched(image, dst);
+    } else {
+        DrawPictureStretched(image.copy(part), dst);
+    }
+}
+
+void DrawingPanel::CopyFrom(const DrawingPanel& source, int srcX, int srcY, int dstX, int dstY,
+                            int w, int h) {
+    if (w < 0) w = source.ClientWidth();
+    if (h < 0) h = source.ClientHeight();
+    if (w <= 0 || h <= 0) return;
+    const QImage from = source.keepsBitmap_ ? source.Bitmap() : source.ShownImage();
+    if (&source == this) {
+        const QImage copy = from.copy();
+        Blit(Target(), copy, QRect(srcX, srcY, w, h), QPoint(dstX, dstY));
+    } else {
+        Blit(Target(), from, QRect(srcX, srcY, w, h), QPoint(dstX, dstY));
+    }
+    Touched(QRect(dstX, dstY, w, h));
+}
+
+void DrawingPanel::SetBitmap(const QImage& image) {
+    QImage& img = Target();
+    img.fill(background_.rgb());
+    if (!image.isNull()) Blit(img, image, image.rect(), QPoint(0, 0));
+    update();
+}
+
+QImage DrawingPanel::ShownImage() const {
+    SyncBitmap();
+    if (keepsBitmap_) {
+        if (bitmap_.size() == QSize(ClientWidth(), ClientHeight())) return bitmap_;
+        QImage img = BlankImage(QSize(ClientWidth(), ClientHeight()), background_);
+        Blit(img, bitmap_, bitmap_.rect(), QPoint(0, 0));
+        return img;
+    }
+    QImage img = BlankImage(QSize(ClientWidth(), ClientHeight()), Qt::white);
+    if (auto* parent = qobject_cast<const DrawingPanel*>(parentWidget())) {
+        const QPoint at = pos() - ClientOrigin(parent) + ClientOrigin(this);
+        const QImage under = parent->ShownImage();
+        Blit(img, under, QRect(at, img.size()), QPoint(0, 0));
+    }
+    return img;
+}
+
+std::vector<uint8_t> DrawingPanel::Picture(int w, int h) const {
+    QImage img = ShownImage();
+    if (w < 0) w = img.width();
+    if (h < 0) h = img.height();
+    if (w != img.width() || h != img.height()) {
+        img = StretchImage(img, w, h);
+        if (img.isNull()) img = QImage(std::max(0, w), std::max(0, h), QImage::Format_RGB32);
+    }
+    return BmpFileOf(img);
+}
+
+void DrawingPanel::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QPoint o = ClientOrigin(this);
+    if (staticEdge_ && width() > 0 && height() > 0) {
+        // The static edge: shadow on the top and left, light on the bottom and right.
+        p.setPen(QColor(160, 160, 160));
+        p.drawLine(0, 0, width() - 1, 0);
+        p.drawLine(0, 0, 0, height() - 1);
+        p.setPen(QColor(255, 255, 255));
+        p.drawLine(0, height() - 1, width() - 1, height() - 1);
+        p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    }
+    if (keepsBitmap_) {
+        p.drawImage(o, Bitmap());
+    } else {
+        p.drawImage(o, ShownImage());
+    }
+}
+
+}  // namespace gui

@@ -1,0 +1,57 @@
+// A size that EncodeJpeg's file of a picture cannot be smaller than, at every quality,
+// learnt from one encode of the picture at quality 100.
+//
+// At quality 100 every quantiser is 1, so the coefficients of that encode pin each
+// unquantised DCT value down to a span of 8. At a coarser quality each coefficient is then
+// known to be at least a certain size; every coefficient known to be non-zero costs at
+// least one Huffman bit plus its magnitude bits, every block at least one bit for its DC
+// code, and the markers a fixed number of bytes. The sum is a true lower bound, cheap
+// enough to evaluate for every quality, so a search can rule out qualities whose files are
+// sure to be too large without encoding them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/imaging/image.h"
+
+namespace imaging {
+
+class JpegSizeFloor {
+public:
+    // Bytes that EncodeJpeg(image, quality) is sure to reach, for the floors learnt from the
+    // bands that make up the picture; 0 unless every band is learnt.
+    static size_t AtQuality(const JpegSizeFloor* bands, size_t count, int quality);
+    size_t AtQuality(int quality) const { return AtQuality(this, 1, quality); }
+    bool learnt() const { return learnt_; }
+
+    // Filled by LearnJpegSizeFloor, on the thread that learns.
+    static constexpr int kCap = 1024;  // larger magnitudes (beyond any AC value) count as this
+    void Begin();
+    void Count(int table, const int16_t* block);  // one 8x8 block of quantised coefficients
+    void Finish();
+
+private:
+    uint64_t CodedBits(const uint16_t tables[2][64]) const;
+    // counts_[table][a][k]: coefficients k (1..63) of magnitude >= a, after Finish; laid
+    // out by magnitude first, since nearly all magnitudes are small.
+    std::vector<uint32_t> counts_;
+    uint64_t blocks_ = 0;
+    bool learnt_ = false;
+    uint32_t& At(int table, int k, int a) { return counts_[(static_cast<size_t>(table) * (kCap + 1) + a) * 64 + k]; }
+    uint32_t At(int table, int k, int a) const {
+        return counts_[(static_cast<size_t>(table) * (kCap + 1) + a) * 64 + k];
+    }
+};
+
+// Runs the quality-100 analysis of EncodeJpeg over rows firstRow .. firstRow + rowCount - 1
+// of the picture (no file is made) and fills *floor; false when it could not (a picture
+// EncodeJpeg refuses, or *cancel set). Bands start at multiples of 16 rows, where the
+// picture's 16-row block rows start, so that bands covering the picture together learn
+// exactly what the whole picture would, and can be learnt side by side.
+bool LearnJpegSizeFloor(const Image& image, int firstRow, int rowCount, JpegSizeFloor* floor,
+                        const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace imaging

@@ -1,0 +1,213 @@
+#include "platform/profile/profile.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool IsProfileBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsProfileBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsProfileBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// An INI file as lines (UTF-8, without their line ends) and how to write it back.
+struct IniText {
+    std::vector<std::string> lines;
+    std::string lineEnd = "\n";
+    bool bom = false;
+    bool endsWithLineEnd = true;
+};
+
+enum class LineKind { Other, Section, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;   // section name or key, trimmed
+    std::string_view value;  // a key's value, trimmed
+};
+
+ParsedLine ParseLine(std::string_view line) {
+    ParsedLine parsed;
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == ';') return parsed;
+    if (text.front() == '[') {
+        const size_t close = text.rfind(']');
+        if (close != std::string_view::npos && close > 0) {
+            parsed.kind = LineKind::Section;
+            parsed.name = Trim(text.substr(1, close - 1));
+        }
+        return parsed;
+    }
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos) return parsed;
+    parsed.name = Trim(text.substr(0, equals));
+    if (parsed.name.empty()) return parsed;
+    parsed.kind = LineKind::Key;
+    parsed.value = Trim(text.substr(equals + 1));
+    return parsed;
+}
+
+IniText SplitLines(std::string_view content) {
+    IniText ini;
+    if (content.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        ini.bom = true;
+        content.remove_prefix(kUtf8Bom.size());
+    }
+    const size_t firstBreak = content.find('\n');
+    if (firstBreak != std::string_view::npos && firstBreak > 0 && content[firstBreak - 1] == '\r') {
+        ini.lineEnd = "\r\n";
+    }
+    ini.endsWithLineEnd = content.empty() || content.back() == '\n';
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t stop = content.find('\n', pos);
+        const size_t next = stop == std::string_view::npos ? content.size() : stop + 1;
+        if (stop == std::string_view::npos) stop = content.size();
+        std::string_view line = content.substr(pos, stop - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ini.lines.emplace_back(line);
+        pos = next;
+    }
+    return ini;
+}
+
+IniText DecodeIni(std::string_view bytes) {
+    const bool bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    if (!bom && !IsValidUtf8(bytes)) {
+        std::string utf8;
+        if (Gb18030ToUtf8(bytes, utf8)) return SplitLines(utf8);
+    }
+    return SplitLines(bytes);
+}
+
+// The file's bytes; nullopt when it exists but cannot be read, empty when it does not exist.
+std::optional<std::string> LoadFile(const std::string& path) {
+    std::string bytes;
+    if (!ReadFile(path, bytes)) {
+        if (FileExists(path)) return std::nullopt;
+        return std::string();
+    }
+    return bytes;
+}
+
+std::string JoinLines(const IniText& ini) {
+    std::string out;
+    if (ini.bom) out.append(kUtf8Bom);
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        out.append(ini.lines[i]);
+        if (i + 1 < ini.lines.size() || ini.endsWithLineEnd) out.append(ini.lineEnd);
+    }
+    return out;
+}
+
+// Index of the first section line whose name matches, or npos.
+size_t FindSection(const IniText& ini, std::string_view section) {
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        const ParsedLine parsed = ParseLine(ini.lines[i]);
+        if (parsed.kind == LineKind::Section && AsciiEqualNoCase(parsed.name, section)) return i;
+    }
+    return std::string::npos;
+}
+
+// Index of the line after the last line of the section opening at `start`.
+size_t SectionEnd(const IniText& ini, size_t start) {
+    size_t i = start + 1;
+    while (i < ini.lines.size() && ParseLine(ini.lines[i]).kind != LineKind::Section) ++i;
+    return i;
+}
+
+std::string_view StripQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+bool HasLineBreak(std::string_view s) {
+    return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string ProfileStringInText(std::string_view fileBytes, std::string_view section,
+                                std::string_view key, std::string_view defaultValue) {
+    const IniText ini = DecodeIni(fileBytes);
+    section = Trim(section);
+    key = Trim(key);
+    const size_t start = FindSection(ini, section);
+    if (start == std::string::npos) return std::string(defaultValue);
+    const size_t end = SectionEnd(ini, start);
+    for (size_t i = start + 1; i < end; ++i) {
+        const ParsedLine parsed = ParseLine(ini.lines[i]);
+        if (parsed.kind == LineKind::Key && AsciiEqualNoCase(parsed.name, key)) {
+            return std::string(StripQuotes(parsed.value));
+        }
+    }
+    return std::string(defaultValue);
+}
+
+std::optional<std::string> ProfileTextWithValue(std::string_view fileBytes,
+                                                std::string_view section, std::string_view key,
+                                                std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (section.empty() || HasLineBreak(section)) return std::nullopt;
+    if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos ||
+        key.front() == '[' || key.front() == ';') {
+        return std::nullopt;
+    }
+    std::string oneLine(value);
+    for (char& c : oneLine) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+
+    IniText ini = DecodeIni(fileBytes);
+    const size_t start = FindSection(ini, section);
+    if (start == std::string::npos) {
+        ini.lines.push_back("[" + std::string(section) + "]");
+        ini.lines.push_back(std::string(key) + "=" + oneLine);
+        ini.endsWithLineEnd = true;
+        return JoinLines(ini);
+    }
+    const size_t end = SectionEnd(ini, start);
+    size_t lastFilled = start;
+    for (size_t i = start + 1; i < end; ++i) {
+        const ParsedLine parsed = ParseLine(ini.lines[i]);
+        if (parsed.kind == LineKind::Key && AsciiEqualNoCase(parsed.name, key)) {
+            ini.lines[i] = std::string(parsed.name) + "=" + oneLine;
+            return JoinLines(ini);
+        }
+        if (!Trim(ini.lines[i]).empty()) lastFilled = i;
+    }
+    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(lastFilled + 1),
+                     std::string(key) + "=" + oneLine);
+    if (lastFilled + 1 == ini.lines.size() - 1) ini.endsWithLineEnd = true;
+    return JoinLines(ini);
+}
+
+std::string ReadProfileString(const std::string& path, std::string_view section,
+                              std::string_view key, std::string_view defaultValue) {
+    const std::optional<std::string> bytes = LoadFile(path);
+    if (!bytes) return std::string(defaultValue);
+    return ProfileStringInText(*bytes, section, key, defaultValue);
+}
+
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    const std::optional<std::string> bytes = LoadFile(path);
+    if (!bytes) return false;  // never replace a file we could not read
+    const std::optional<std::string> written = ProfileTextWithValue(*bytes, section, key, value);
+    if (!written) return false;
+    return WriteFileAtomically(path, *written);
+}

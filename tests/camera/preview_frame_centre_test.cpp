@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "camera/camera_calls.h"
+#include "camera/records.h"
+#include "workspace/records.h"
+
+namespace {
+
+TEST(PreviewFrameCentre, CentresOnTheVideoAreaAndTruncates) {
+    const struct {
+        double videoWidth, videoHeight;
+        int width, height;
+        int left, top;
+    } cases[] = {
+        {412, 309, 160, 210, 136, 65},  // 154.5 - 105 + 16 = 65.5
+        {460, 345, 400, 100, 40, 138},
+        {412, 309, 413, 310, 9, 15},    // 9.5 and 15.5: a frame wider than the video
+        {412, 309, 500, 400, -34, -29}, // -34.0 and -29.5: truncation goes toward zero
+    };
+    for (const auto& c : cases) {
+        CaptureFrame.width = c.width;
+        CaptureFrame.height = c.height;
+        CentrePreviewFrame(c.videoWidth, c.videoHeight);
+        EXPECT_EQ(CameraPreview.frameLeft, c.left) << c.width << "x" << c.height;
+        EXPECT_EQ(CameraPreview.frameTop, c.top) << c.width << "x" << c.height;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// MainWindow at start-up and its layout after resizes.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "platform/gui/geometry.h"
+#include "workspace/handlers.h"
+#include "workspace/main_window.h"
+#include "workspace/records.h"
+
+namespace {
+
+struct FrameRect {
+    int left, top, width, height;
+};
+
+void ExpectCapturePanelOnFrame() {
+    MainWindowUi& ui = Main();
+    EXPECT_EQ(gui::Left(ui.截图画板), CaptureFrame.left);
+    EXPECT_EQ(gui::Top(ui.截图画板), CaptureFrame.top);
+    EXPECT_EQ(gui::Width(ui.截图画板), CaptureFrame.width);
+    EXPECT_EQ(gui::Height(ui.截图画板), CaptureFrame.height);
+}
+
+TEST(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
+    LoadMainWindow();
+    MainWindowUi& ui = Main();
+
+    EXPECT_EQ(ui.window->ClientWidth(), 586);
+    EXPECT_EQ(ui.window->ClientHeight(), 360);
+    EXPECT_EQ(ui.window->windowTitle(), QStringLiteral("Pelmaro V2.6"));
+    EXPECT_EQ(ui.状态条1->PartText(0), QStringLiteral("您可以打开一图片文件或通过拍照来采集头像"));
+    EXPECT_FALSE(ui.横向滚动条->isEnabled());
+    EXPECT_FALSE(ui.纵向滚动条->isEnabled());
+    EXPECT_EQ(ui.尺寸组合框->currentIndex(), 0);
+    EXPECT_EQ(ui.尺寸组合框->currentText(), QStringLiteral("默认"));
+
+    // The layout's own view of 411 by 279 centres the 160 by 210 frame at 125, 34.
+    EXPECT_EQ(gui::Width(ui.可视画板), 411);
+    EXPECT_EQ(gui::Height(ui.可视画板), 279);
+    EXPECT_EQ(PictureView.centreX, 205);
+    EXPECT_EQ(PictureView.centreY, 139);
+    EXPECT_EQ(CaptureFrame.left, 125);
+    EXPECT_EQ(CaptureFrame.top, 34);
+    EXPECT_EQ(CaptureFrame.width, 160);
+    EXPECT_EQ(CaptureFrame.height, 210);
+    ExpectCapturePanelOnFrame();
+    EXPECT_EQ(CaptureFrame.jpgTargetBytes, 512000.0);
+
+    EXPECT_EQ(EditTools.charWidth, 6);
+    EXPECT_EQ(EditTools.lineHeight, 12);
+    ASSERT_FALSE(AppState.tempDir.empty());
+    EXPECT_EQ(AppState.tempDir.back(), '/');
+    EXPECT_EQ(AppState.dragFullWindowsWasOn, 0);
+    EXPECT_TRUE(ui.可视画板->acceptDrops());
+    EXPECT_EQ(PictureView.hasPicture, 0);
+}
+
+TEST(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
+    LoadMainWindow();
+    MainWindowUi& ui = Main();
+    struct Case {
+        const char* name;
+        QWidget* control;
+        FrameRect rect;
+    };
+    const Case cases[] = {
+        {"view", ui.可视画板, {4, 48, 411, 279}},
+        {"display", ui.显图画板, {4, 48, 411, 279}},
+        {"hscroll", ui.横向滚动条, {4, 328, 411, 12}},
+        {"vscroll", ui.纵向滚动条, {416, 48, 12, 279}},
+        {"group", ui.头像采集分组框, {432, 48, 152, 292}},
+        {"save", ui.输出按钮, {53, 203, 44, 44}},
+        {"text box", ui.文字输入编辑框, {307, 78, 12, 18}},
+        {"status bar", ui.状态条1, {0, 340, 586, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gui::Left(c.control), c.rect.left);
+        EXPECT_EQ(gui::Top(c.control), c.rect.top);
+        EXPECT_EQ(gui::Width(c.control), c.rect.width);
+        EXPECT_EQ(gui::Height(c.control), c.rect.height);
+    }
+    EXPECT_FALSE(ui.显图画板->isVisible());
+    EXPECT_FALSE(ui.后台画板->isVisible());
+    EXPECT_FALSE(ui.截图画板->isVisible());
+    EXPECT_FALSE(ui.文字输入编辑框->isVisible());
+    EXPECT_FALSE(ui.焦点框->isVisible());
+    EXPECT_TRUE(ui.可视画板->isVisible());
+}
+
+TEST(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
+    LoadMainWindow();
+    MainWindowUi& ui = Main();
+    struct Case {
+        int clientW, clientH;
+        int viewW, viewH;       // as computed (the control clamps below 0)
+        int hScrollTop, vScrollLeft, groupLeft, groupHeight;
+        int frameLeft, frameTop;
+    };
+    const Case cases[] = {
+        {800, 600, 625, 519, 568, 630, 646, 532, 232, 154},
+        {587, 361, 412, 280, 329, 417, 433, 293, 126, 35},
+        {1024, 700, 849, 619, 668, 854, 870, 632, 344, 204},
+        // Too small for the view: negative sizes floor the centre and the control stays at 0.
+        {100, 50, -75, -31, 18, -70, -54, -18, -118, -121},
+        {586, 360, 411, 279, 328, 416, 432, 292, 125, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clientW << "x" << c.clientH);
+        CaptureFrame.left = 7;  // a place the user gave the frame is not kept
+        CaptureFrame.top = 9;
+        ui.window->SetClientSize(c.clientW, c.clientH);
+        EXPECT_EQ(ui.window->ClientWidth(), c.clientW);
+        EXPECT_EQ(gui::Width(ui.可视画板), std::max(c.viewW, 0));
+        EXPECT_EQ(gui::Height(ui.可视画板), std::max(c.viewH, 0));
+        EXPECT_EQ(gui::Width(ui.显图画板), std::max(c.viewW, 0));
+        EXPECT_EQ(gui::Height(ui.显图画板), std::max(c.viewH, 0));
+        EXPECT_EQ(gui::Top(ui.横向滚动条), c.hScrollTop);
+        EXPECT_EQ(gui::Width(ui.横向滚动条), std::max(c.viewW, 0));
+        EXPECT_EQ(gui::Left(ui.纵向滚动条), c.vScrollLeft);
+        EXPECT_EQ(gui::Height(ui.纵向滚动条), std::max(c.viewH, 0));
+        EXPECT_EQ(gui::Left(ui.头像采集分组框), c.groupLeft);
+        EXPECT_EQ(gui::Height(ui.头像采集分组框), std::max(c.groupHeight, 0));
+        EXPECT_EQ(CaptureFrame.left, c.frameLeft);
+        EXPECT_EQ(CaptureFrame.top, c.frameTop);
+        ExpectCapturePanelOnFrame();
+        // The status bar keeps to the bottom edge.
+        EXPECT_EQ(gui::Top(ui.状态条1) + gui::Height(ui.状态条1), c.clientH);
+    }
+}
+
+TEST(MainWindowLayout, ResizeWithPictureRedrawsTheView) {
+    LoadMainWindow();
+    MainWindowUi& ui = Main();
+    QImage red(100, 100, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    PictureView.pictureHandle = red;
+    PictureView.hasPicture = 1;
+    PictureView.zoom = 1.0;
+    PictureView.hScrollFraction = PictureView.vScrollFraction = 0.5;
+    RebuildView();
+
+    ui.window->SetClientSize(786, 460);  // view 611 by 379: picture at 255, 139
+    EXPECT_EQ(PictureView.displayX, 255);
+    EXPECT_EQ(PictureView.displayY, 139);
+    EXPECT_EQ(ui.可视画板->Pixel(255 + 50, 139 + 50), QColor(255, 0, 0));
+    EXPECT_EQ(ui.可视画板->Pixel(254, 139 + 50), QColor(Qt::white));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The picture view: placement of the zoomed picture, the scroll bars, the wheel and the
+// limits of the zoom.
+#include <QApplication>
+#include <QImage>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include "platform/gui/geometry.h"
+#include "workspace/handlers.h"
+#include "workspace/main_window.h"
+#include "workspace/picture_view.h"
+#include "workspace/records.h"
+
+namespace {
+
+// Each pixel tells where it came from: red and green the column, blue the row.
+QImage Coded(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) row[x] = qRgb(x & 0xFF, (x >> 8) & 0xFF, y & 0xFF);
+    }
+    return img;
+}
+
+QImage Plain(int w, int h, QColor c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+// A picture as a load leaves it: scrolled to the middle.
+void Show(const QImage& picture, double zoom) {
+    PictureView.pictureHandle = picture;
+    PictureView.hasPicture = 1;
+    PictureView.zoom = zoom;
+    PictureView.hScrollFraction = 0.5;
+    PictureView.vScrollFraction = 0.5;
+    RebuildView();
+}
+
+class PictureViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { LoadMainWindow(); }
+    MainWindowUi& ui = Main();
+};
+
+TEST_F(PictureViewTest, PlacesZoomedPictureOnTheView) {
+    struct Case {
+        const char* name;
+        int w, h;
+        bool fit;       // zoom fitted as a load does, else 1.0
+        int displayX, displayY, visibleW, visibleH;
+        int hMax, hPos; // 0 when the bar is disabled
+        int vMax, vPos;
+    };
+    const Case cases[] = {
+        {"smaller than the view", 200, 100, false, 105, 89, 200, 100, 0, 0, 0, 0},
+        {"larger at zoom 1", 1000, 500, false, 0, 0, 411, 279, 589, 294, 221, 110},
+        {"larger, fitted", 1000, 500, true, 0, 37, 411, 205, 0, 0, 0, 0},
+        {"as wide as the view", 411, 100, false, 0, 89, 411, 100, 0, 0, 0, 0},
+        {"one narrower than the view", 410, 100, false, 0, 89, 410, 100, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureView.pictureHandle = Coded(c.w, c.h);
+        if (c.fit) FitZoomToView();
+        Show(Coded(c.w, c.h), c.fit ? PictureView.zoom : 1.0);
+        EXPECT_EQ(PictureView.displayX, c.displayX);
+        EXPECT_EQ(PictureView.displayY, c.displayY);
+        EXPECT_EQ(PictureView.visibleWidth, c.visibleW);
+        EXPECT_EQ(PictureView.visibleHeight, c.visibleH);
+        EXPECT_EQ(ui.横向滚动条->isEnabled(), c.hMax != 0);
+        EXPECT_EQ(ui.纵向滚动条->isEnabled(), c.vMax != 0);
+        if (c.hMax != 0) {
+            EXPECT_EQ(ui.横向滚动条->Maximum(), c.hMax);
+            EXPECT_EQ(ui.横向滚动条->Position(), c.hPos);
+        }
+        if (c.vMax != 0) {
+            EXPECT_EQ(ui.纵向滚动条->Maximum(), c.vMax);
+            EXPECT_EQ(ui.纵向滚动条->Position(), c.vPos);
+        }
+        EXPECT_EQ(PictureView.sourceX, c.hPos);
+        EXPECT_EQ(PictureView.sourceY, c.vPos);
+        EXPECT_EQ(gui::Width(ui.后台画板), PictureView.zoomedWidth);
+        EXPECT_EQ(gui::Height(ui.后台画板), PictureView.zoomedHeight);
+        // The first visible pixel of the view is the picture's pixel at the source offset.
+        if (!c.fit) {
+            EXPECT_EQ(ui.可视画板->Pixel(c.displayX, c.displayY).rgb(),
+                      Coded(c.w, c.h).pixel(c.hPos, c.vPos));
+        }
+    }
+}
+
+TEST_F(PictureViewTest, FitZoomShrinksOnlyLargerPictures) {
+    struct Case {
+        int w, h;
+        double zoom;
+    };
+    const Case cases[] = {
+        {1000, 500, 0.411},         // the width decides
+        {500, 1000, 0.279},         // relatively taller than the view: the height decides
+        {300, 200, 1.0},            // fits: own size
+        {411, 279, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        PictureView.pictureHandle = Coded(c.w, c.h);
+        FitZoomToView();
+        EXPECT_NEAR(PictureView.zoom, c.zoom, 1e-12);
+    }
+    PictureView.pictureHandle = QImage();
+    PictureView.zoom = 0.3;
+    FitZoomToView();
+    EXPECT_EQ(PictureView.zoom, 1.0);
+}
+
+// With an odd difference the far strip reaches the picture, so nothing of an earlier, larger
+// picture stays beside it.
+TEST_F(PictureViewTest, SmallPictureLeavesNoStaleColumnOrRow) {
+    Show(Plain(1000, 500, Qt::black), 1.0);
+    Show(Plain(200, 100, Qt::red), 1.0);
+    gui::DrawingPanel* display = ui.显图画板;
+    const QColor white(Qt::white), red(Qt::red);
+    EXPECT_EQ(display->Pixel(104, 150), white);
+    EXPECT_EQ(display->Pixel(105, 150), red);
+    EXPECT_EQ(display->Pixel(304, 150), red);
+    EXPECT_EQ(display->Pixel(305, 150), white);
+    EXPECT_EQ(display->Pixel(408, 150), white);
+    EXPECT_EQ(display->Pixel(150, 88), white);
+    EXPECT_EQ(display->Pixel(150, 89), red);
+    EXPECT_EQ(display->Pixel(150, 188), red);
+    EXPECT_EQ(display->Pixel(150, 189), white);
+    EXPECT_EQ(display->Pixel(150, 276), white);
+}
+
+TEST_F(PictureViewTest, ScrollingMovesOnlyTheSource) {
+    const QImage picture = Coded(1000, 500);
+    Show(picture, 1.0);
+    const int frameLeft = CaptureFrame.left;
+
+    // Fully to the left gives position 1, not 0.
+    ui.横向滚动条->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(ui.横向滚动条->Position(), 1);
+    EXPECT_EQ(PictureView.sourceX, 1);
+    EXPECT_NEAR(PictureView.hScrollFraction, 1.0 / 589, 1e-12);
+    EXPECT_EQ(ui.可视画板->Pixel(0, 0).rgb(), picture.pixel(1, 110));
+
+    ui.纵向滚动条->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(PictureView.sourceY, 221);
+    EXPECT_NEAR(PictureView.vScrollFraction, 1.0, 1e-12);
+    EXPECT_EQ(ui.可视画板->Pixel(0, 0).rgb(), picture.pixel(1, 221));
+    EXPECT_EQ(CaptureFrame.left, frameLeft);
+
+    // A rebuild keeps the fractions.
+    RebuildView();
+    EXPECT_EQ(ui.横向滚动条->Position(), 1);
+    EXPECT_EQ(ui.纵向滚动条->Position(), 221);
+}
+
+void Wheel(QWidget* w, int delta) {
+    const QPointF pos(20, 20);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(PictureViewTest, WheelZoomsByTwoPercentANotch) {
+    struct Case {
+        std::vector<int> deltas;
+        double zoom;
+    };
+    const Case cases[] = {
+        {{120}, 0.98},
+        {{-120}, 1.02},
+        {{240}, 0.96},
+        {{60, 60}, 0.98},  // touchpad halves make one notch
+        {{60}, 1.0},
+    };
+    for (const Case& c : cases) {
+        Show(Coded(300, 200), 1.0);
+        PictureView.leftButtonHeld = 1;
+        for (int d : c.deltas) Wheel(ui.可视画板, d);
+        EXPECT_NEAR(PictureView.zoom, c.zoom, 1e-12) << c.deltas.size() << " events";
+        if (c.zoom != 1.0) {
+            EXPECT_EQ(PictureView.leftButtonHeld, 0);
+            EXPECT_EQ(PictureView.zoomedWidth, static_cast<int>(300 * c.zoom));
+        }
+        // Finish any half notch before the next case.
+        if (c.deltas.size() == 1 && c.deltas[0] == 60) Wheel(ui.可视画板, 60);
+    }
+}
+
+TEST_F(PictureViewTest, WheelWithoutPictureChangesNothing) {
+    OnViewPanelWheel(-1, 0);
+    EXPECT_EQ(PictureView.zoom, 0.0);
+    EXPECT_EQ(PictureView.zoomedWidth, 0);
+}
+
+TEST_F(PictureViewTest, ZoomStepBeyondTheLimitsIsRefused) {
+    // A side past what a control can hold.
+    Show(Coded(20000, 10), 1.6);
+    ASSERT_EQ(PictureView.zoomedWidth, 32000);
+    OnViewPanelWheel(-1, 0);  // 1.632 would be 32640 wide
+    EXPECT_EQ(PictureView.zoom, 1.6);
+    EXPECT_EQ(PictureView.zoomedWidth, 32000);
+    OnViewPanelWheel(1, 0);   // shrinking is still allowed
+    EXPECT_NEAR(PictureView.zoom, 1.568, 1e-12);
+
+    // A step that would make the zoom zero or negative.
+    Show(Coded(300, 200), 1.0);
+    OnViewPanelWheel(50, 0);
+    EXPECT_EQ(PictureView.zoom, 1.0);
+    OnViewPanelWheel(60, 0);
+    EXPECT_EQ(PictureView.zoom, 1.0);
+
+    // More pixels than the budget, with both sides within bounds.
+    PictureView.pictureHandle = Coded(1000, 1000);
+    EXPECT_TRUE(ZoomAcceptable(16.0));
+    EXPECT_FALSE(ZoomAcceptable(16.5));
+    EXPECT_FALSE(TrySetZoom(16.5));
+    EXPECT_EQ(PictureView.zoom, 1.0);
+}
+
+}  // namespace

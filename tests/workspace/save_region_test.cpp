@@ -1,0 +1,288 @@
+// Saving the framed region: the exact frame-sized block of what the view shows, the format
+// by the name's ending, the JPG within its target or the smallest-size message, and
+// failures that write nothing and lose nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <string>
+
+#include "codec/jpeg_fit.h"
+#include "codec/records.h"
+#include "common/test_support.h"
+#include "platform/gui/dialogs.h"
+#include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/image.h"
+#include "workspace/handlers.h"
+#include "workspace/main_window.h"
+#include "workspace/records.h"
+
+namespace {
+
+const char kNoPicture[] = "请打开一张图片或拍照一幅图象再进行操作。";
+
+class SaveRegionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadMainWindow();
+        ASSERT_TRUE(folder_.isValid());
+    }
+
+    // A picture whose every pixel differs from its neighbours, with fine grain so that JPG
+    // sizes depend on the quality.
+    static void ShowPicture(double zoom) {
+        QImage picture(300, 220, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const int grain = ((x * 7919 + y * 104729) >> 3) & 0x1F;
+                picture.setPixel(x, y, qRgb((x + grain) & 0xFF, (y * 2 + grain) & 0xFF, (x ^ y) & 0xFF));
+            }
+        }
+        PictureView.pictureHandle = picture;
+        PictureView.hasPicture = 1;
+        PictureView.zoom = zoom;
+        PictureView.hScrollFraction = 0.5;
+        PictureView.vScrollFraction = 0.5;
+        RebuildView();
+    }
+
+    static void PutFrame(int left, int top, int width, int height) {
+        CaptureFrame.left = left;
+        CaptureFrame.top = top;
+        CaptureFrame.width = width;
+        CaptureFrame.height = height;
+        PlaceCapturePanel();
+        RefreshViewPanel();
+    }
+
+    std::string PathOf(const std::string& name) const { return folder_.path().toStdString() + "/" + name; }
+
+    // Saves under `name` through the scripted dialog; returns the script's record.
+    void SaveAs(gui::DialogScript& script, const std::string& path) {
+        script.Path(QString::fromStdString(path));
+        SaveFramedRegion();
+    }
+
+    QTemporaryDir folder_;
+};
+
+TEST_F(SaveRegionTest, OutputIsTheFrameBlockOfTheViewAtAnyZoom) {
+    struct Case {
+        double zoom;
+        int left, top, width, height;
+    };
+    const Case cases[] = {
+        {1.0, 100, 50, 160, 210},
+        {0.5, 30, 20, 97, 61},
+        {2.37, 5, 7, 211, 133},
+        {1.0, -40, 200, 120, 150},  // reaches past the view's left and bottom edges
+    };
+    for (const Case& c : cases) {
+        const std::string what = "zoom " + std::to_string(c.zoom) + " frame " + std::to_string(c.left) + "," +
+                                 std::to_string(c.top) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
+        ShowPicture(c.zoom);
+        PutFrame(c.left, c.top, c.width, c.height);
+        const QImage view = Main().可视画板->Bitmap();
+
+        gui::DialogScript script;
+        const std::string path = PathOf("frame.bmp");
+        SaveAs(script, path);
+        ASSERT_EQ(script.Shown().size(), 1u) << what;  // the dialog only, no message
+
+        const imaging::Image saved = imaging::DecodeFile(path);
+        ASSERT_EQ(saved.width, c.width) << what;
+        ASSERT_EQ(saved.height, c.height) << what;
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const QPoint at(c.left + x, c.top + y);
+                const QRgb expected = view.rect().contains(at) ? view.pixel(at) : qRgb(255, 255, 255);
+                if ((saved.at(x, y) | 0xFF000000u) != (expected | 0xFF000000u) && ++wrong <= 3) {
+                    ADD_FAILURE() << what << ": pixel " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << what;
+    }
+}
+
+TEST_F(SaveRegionTest, FormatFollowsTheFoldedEndingOfTheName) {
+    ShowPicture(1.0);
+    PutFrame(20, 20, 64, 48);
+    CaptureFrame.jpgTargetBytes = 1e9;
+    struct Case {
+        const char* name;
+        imaging::Format format;  // None: nothing is written
+    };
+    const Case cases[] = {
+        {"a.bmp", imaging::Format::Bmp},       {"photo.JPG", imaging::Format::Jpeg},
+        {"photo.Jpeg", imaging::Format::Jpeg}, {"photo.jpeg", imaging::Format::Jpeg},
+        {"photo.xjpg", imaging::Format::Jpeg}, {"b.GIF", imaging::Format::Gif},
+        {"c.tiff", imaging::Format::Tiff},     {"d.Png", imaging::Format::Png},
+        {"e.ｐｎｇ", imaging::Format::Png},    // full-width small letters
+        {"f.ＰＮＧ", imaging::Format::None},   // full-width capitals stay capitals
+        {"photo.tif", imaging::Format::None},  {"photo.jpg.txt", imaging::Format::None},
+    };
+    for (const Case& c : cases) {
+        gui::DialogScript script;
+        const std::string path = PathOf(c.name);
+        SaveAs(script, path);
+        const imaging::Bytes file = testsupport::ReadBytes(path);
+        if (c.format == imaging::Format::None) {
+            EXPECT_TRUE(file.empty()) << c.name;
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << c.name;
+            ASSERT_EQ(script.Shown().size(), 2u) << c.name;
+            EXPECT_TRUE(script.Last().text.contains(".jpg")) << c.name;  // tells which endings are offered
+            EXPECT_TRUE(script.Last().text.contains(".png")) << c.name;
+        } else {
+            EXPECT_EQ(imaging::SniffFormat(file.data(), file.size()), c.format) << c.name;
+            EXPECT_EQ(script.Shown().size(), 1u) << c.name;
+            const imaging::Image back = imaging::Decode(file);
+            EXPECT_EQ(back.width, 64) << c.name;
+            EXPECT_EQ(back.height, 48) << c.name;
+        }
+    }
+    // Nothing but the files named above was written: no temporary file is left behind.
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 9);
+}
+
+TEST_F(SaveRegionTest, JpgIsTheHighestQualityWithinTheTarget) {
+    ShowPicture(1.0);
+    PutFrame(60, 30, 160, 210);
+    // The plain search's answer for a target, on the captured block.
+    auto highestFitting = [](const imaging::Image& image, double target) {
+        for (int q = 100; q >= 0; --q) {
+            imaging::Bytes bytes = imaging::EncodeJpeg(image, q);
+            if (static_cast<double>(bytes.size()) - target <= 1e-7) return bytes;
+        }
+        return imaging::Bytes();
+    };
+    for (double kb : {30.0, 12.5, 500.0}) {
+        CaptureFrame.jpgTargetBytes = kb * 1024;
+        gui::DialogScript script;
+        const std::string path = PathOf("head.jpg");
+        SaveAs(script, path);
+        EXPECT_EQ(script.Shown().size(), 1u) << kb;
+        ASSERT_TRUE(GdiPlusState.bitmap) << kb;
+        EXPECT_EQ(GdiPlusState.bitmap->width, 160);
+        EXPECT_EQ(GdiPlusState.bitmap->height, 210);
+        const imaging::Bytes file = testsupport::ReadBytes(path);
+        EXPECT_LE(static_cast<double>(file.size()), kb * 1024) << kb;
+        EXPECT_EQ(file, highestFitting(*GdiPlusState.bitmap, kb * 1024)) << kb;
+    }
+}
+
+TEST_F(SaveRegionTest, UnreachableTargetShowsTheSmallestSizeAndWritesNothing) {
+    ShowPicture(1.0);
+    PutFrame(60, 30, 160, 210);
+    const std::string path = PathOf("head.jpg");
+    testsupport::WriteBytes(path, {'o', 'l', 'd'});
+    for (double target : {0.0, -100.0, 2000.0}) {
+        CaptureFrame.jpgTargetBytes = target;
+        gui::DialogScript script;
+        SaveAs(script, path);
+        ASSERT_EQ(script.Shown().size(), 2u) << target;
+        const gui::ShownDialog& message = script.Last();
+        EXPECT_EQ(message.caption, "提示");
+        EXPECT_EQ(message.icon, gui::Icon::None);
+        EXPECT_EQ(message.buttons, gui::Buttons::Ok);
+        const size_t smallest = imaging::EncodeJpeg(*GdiPlusState.bitmap, 0).size();
+        ASSERT_GT(static_cast<double>(smallest), target);
+        EXPECT_EQ(message.text.toStdString(), codec::JpegMinimumSizeMessage(smallest)) << target;
+        EXPECT_TRUE(message.text.startsWith("当前采集区域输出图片所能达到的最小体积为"));
+        EXPECT_EQ(testsupport::ReadBytes(path), (imaging::Bytes{'o', 'l', 'd'})) << target;
+    }
+}
+
+TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
+    ShowPicture(1.0);
+    PutFrame(10, 10, 40, 30);
+    CaptureFrame.jpgTargetBytes = 1e9;
+    QDir(folder_.path()).mkdir("folder.png");
+    const std::string existing = PathOf("keep.bmp");
+    testsupport::WriteBytes(existing, {'k', 'e', 'e', 'p'});
+
+    struct Case {
+        const char* what;
+        std::string path;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a folder of that name", PathOf("folder.png"), 40, 30},
+        {"a folder that does not exist", PathOf("missing/a.jpg"), 40, 30},
+        {"a frame without width", existing, 0, 30},
+        {"a frame without height", existing, 40, -5},
+    };
+    for (const Case& c : cases) {
+        PutFrame(10, 10, c.width, c.height);
+        gui::DialogScript script;
+        SaveAs(script, c.path);
+        ASSERT_EQ(script.Shown().size(), 2u) << c.what;
+        EXPECT_EQ(script.Last().kind, gui::DialogKind::MessageBox) << c.what;
+        EXPECT_EQ(script.Last().caption, "提示") << c.what;
+    }
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(PathOf("folder.png"))).isDir());
+    EXPECT_EQ(testsupport::ReadBytes(existing), (imaging::Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // A read-only file is refused like any failed write (root may write anything, so only
+    // an ordinary user can see this).
+    if (geteuid() != 0) {
+        PutFrame(10, 10, 40, 30);
+        chmod(existing.c_str(), 0444);
+        gui::DialogScript script;
+        SaveAs(script, existing);
+        EXPECT_EQ(script.Shown().size(), 2u);
+        EXPECT_EQ(testsupport::ReadBytes(existing), (imaging::Bytes{'k', 'e', 'e', 'p'}));
+    }
+}
+
+TEST_F(SaveRegionTest, DialogOffersTheLastPathAndCancelWritesNothing) {
+    // Without a picture: the message and no dialog.
+    {
+        gui::DialogScript script;
+        SaveFramedRegion();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Last().kind, gui::DialogKind::MessageBox);
+        EXPECT_EQ(script.Last().text, kNoPicture);
+        EXPECT_EQ(script.Last().icon, gui::Icon::Info);
+    }
+    ShowPicture(1.0);
+    PutFrame(10, 10, 40, 30);
+    const std::string first = PathOf("first.png");
+    {
+        gui::DialogScript script;
+        script.Cancel();
+        OnSaveButtonClick();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        const gui::ShownDialog& dialog = script.Last();
+        EXPECT_EQ(dialog.kind, gui::DialogKind::Save);
+        EXPECT_EQ(dialog.caption, "采集框内图象另存为：");
+        EXPECT_EQ(dialog.text, "图片文件 *.jpg *.bmp *.gif *.png *.tiff|*.jpg;*.bmp;*.gif;*.png;*.tiff");
+        EXPECT_EQ(dialog.save.defaultExtension, ".jpg");
+        EXPECT_TRUE(dialog.save.overwritePrompt);
+        EXPECT_TRUE(dialog.save.initialPath.isEmpty());
+        EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+    }
+    {
+        gui::DialogScript script;
+        script.Path(QString::fromStdString(first));
+        OnMenuSaveHeadshotAs();
+        EXPECT_FALSE(testsupport::ReadBytes(first).empty());
+    }
+    {
+        gui::DialogScript script;
+        script.Cancel();
+        OnSaveButtonClick();
+        EXPECT_EQ(script.Last().save.initialPath.toStdString(), first);
+    }
+}
+
+}  // namespace

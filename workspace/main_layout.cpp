@@ -1,0 +1,50 @@
+// MainWindow's layout on resize: the view stretches, the headshot group keeps to the right
+// edge, and the capture frame is centred in the view again.
+#include "platform/gui/geometry.h"
+#include "workspace/handlers.h"
+#include "workspace/main_window.h"
+#include "workspace/records.h"
+
+namespace {
+
+// MainWindow's layout is 594 by 414 outside for a client area of 586 by 360.
+constexpr int kLayoutFrameWidth = 8;
+constexpr int kLayoutFrameHeight = 54;
+
+int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+}  // namespace
+
+void OnMainWindowResized() {
+    MainWindowUi& ui = Main();
+    // The layout's outer size for the present client area: what the outer size less the frame
+    // corrections gives on a window system whose frame is known from the start. Here the frame
+    // arrives only once the window is mapped, so the client area is the steady measure.
+    const int outerW = ui.window->ClientWidth() + kLayoutFrameWidth;
+    const int outerH = ui.window->ClientHeight() + kLayoutFrameHeight;
+
+    const int viewW = outerW - 183;
+    const int viewH = outerH - 135;
+    gui::SetWidth(ui.可视画板, viewW);
+    gui::SetWidth(ui.显图画板, viewW);
+    gui::SetHeight(ui.可视画板, viewH);
+    gui::SetHeight(ui.显图画板, viewH);
+
+    gui::SetTop(ui.横向滚动条, outerH - 86);
+    gui::SetWidth(ui.横向滚动条, viewW);
+    gui::SetLeft(ui.纵向滚动条, outerW - 178);
+    gui::SetHeight(ui.纵向滚动条, viewH);
+    gui::SetLeft(ui.头像采集分组框, outerW - 162);
+    gui::SetHeight(ui.头像采集分组框, outerH - 122);
+
+    PictureView.centreX = FloorHalf(viewW);
+    PictureView.centreY = FloorHalf(viewH);
+    CaptureFrame.left = PictureView.centreX - FloorHalf(CaptureFrame.width);
+    CaptureFrame.top = PictureView.centreY - FloorHalf(CaptureFrame.height);
+    PlaceCapturePanel();
+
+    if (PictureView.hasPicture != 1) return;
+    RebuildView();
+    if (EditTools.toolWindowShown == 1) ReapplyToolCursor(false);
+    gui::Focus(ui.可视画板);
+}

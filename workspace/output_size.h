@@ -1,0 +1,23 @@
+// The output size: the size presets and the limit on how large a frame may be.
+#pragma once
+
+#include <cstdint>
+
+// One item of the size preset list. "自定义" carries no sizes (null texts).
+struct SizePreset {
+    const char* item;
+    const char* widthText;
+    const char* heightText;
+};
+
+// The preset of a list index, or nullptr outside the list.
+const SizePreset* SizePresetAt(int index);
+
+// The view grows to hold the frame with 30 pixels on each side, and the view's bitmaps and the
+// captured image are as large as that: a frame needing more pixels than this, or a side beyond
+// what a control can be, is refused.
+constexpr uint64_t kMaxFrameViewPixels = 64ull * 1024 * 1024;
+
+// True when a frame of width x height can be had on a view of viewWidth x viewHeight (zero and
+// negative sides are always accepted: they frame nothing).
+bool FrameSizeAcceptable(int64_t width, int64_t height, int64_t viewWidth, int64_t viewHeight);

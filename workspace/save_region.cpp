@@ -1,0 +1,131 @@
+// Saving the framed region: the pixels inside the capture frame, exactly as the view shows
+// them, go to a file of the user's choice in the format its name's ending asks for; a JPG
+// gets the highest quality that keeps it within the JPG target.
+#include <unistd.h>
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "codec/gdiplus_session.h"
+#include "codec/jpeg_fit.h"
+#include "codec/records.h"
+#include "platform/files/files.h"
+#include "platform/gui/dialogs.h"
+#include "platform/text/text.h"
+#include "workspace/handlers.h"
+#include "workspace/main_window.h"
+#include "workspace/records.h"
+
+namespace {
+
+// The save dialog offers the path chosen last as its initial name.
+QString g_lastSavePath;
+
+struct OutputFormat {
+    std::string_view ending;
+    int encoder;  // EncoderFormat; kEncoderJpeg means the quality search
+};
+
+// Tested in this order; the first ending that matches decides.
+constexpr OutputFormat kOutputFormats[] = {
+    {"jpg", kEncoderJpeg}, {"jpeg", kEncoderJpeg}, {"bmp", kEncoderBmp},
+    {"gif", kEncoderGif},  {"tiff", kEncoderTiff}, {"png", kEncoderPng},
+};
+
+void Tell(const QString& text, gui::Icon icon) {
+    gui::Dialogs().MessageBox(text, QStringLiteral("提示"), gui::Buttons::Ok, icon);
+}
+
+void FocusView() { Main().可视画板->setFocus(); }
+
+// The encoder a file name asks for: its ending after ASCII capitals are made small and
+// full-width forms half-width (so a full-width capital stays a capital and matches
+// nothing); 0 when no ending matches.
+int EncoderForName(const std::string& path) {
+    const std::string folded = FullWidthToHalfWidth(AsciiLower(path));
+    for (const OutputFormat& f : kOutputFormats) {
+        if (folded.size() >= f.ending.size() && folded.compare(folded.size() - f.ending.size(), f.ending.size(), f.ending) == 0) {
+            return f.encoder;
+        }
+    }
+    return 0;
+}
+
+// Replaces or creates the file whole. An existing file we may not write (read-only) is
+// refused, as the system refuses to write into it; any failure leaves it as it was.
+bool WriteChosenFile(const std::string& path, const imaging::Bytes& bytes) {
+    if (FileExists(path) && access(path.c_str(), W_OK) != 0) return false;
+    return WriteFileAtomically(path, bytes);
+}
+
+void WriteOrReport(const std::string& path, const imaging::Bytes& bytes) {
+    if (bytes.empty()) {
+        Tell(QStringLiteral("图片编码失败，没有保存任何文件。"), gui::Icon::Warning);
+        return;
+    }
+    if (!WriteChosenFile(path, bytes)) {
+        Tell(QStringLiteral("无法写入文件：\r\n%1\r\n文件可能是只读的，或磁盘已满。原有文件保持不变。")
+                 .arg(QString::fromStdString(path)),
+             gui::Icon::Warning);
+    }
+}
+
+}  // namespace
+
+void SaveFramedRegion() {
+    if (PictureView.hasPicture == 0) {
+        Tell(QStringLiteral("请打开一张图片或拍照一幅图象再进行操作。"), gui::Icon::Info);
+        FocusView();
+        return;
+    }
+    if (EditTools.textOn == 1) CommitPendingText();
+
+    gui::SaveOptions options;
+    options.defaultExtension = QStringLiteral(".jpg");
+    options.overwritePrompt = true;
+    options.initialPath = g_lastSavePath;
+    const std::optional<QString> chosen = gui::Dialogs().GetSaveFileName(
+        QStringLiteral("采集框内图象另存为："),
+        QStringLiteral("图片文件 *.jpg *.bmp *.gif *.png *.tiff|*.jpg;*.bmp;*.gif;*.png;*.tiff"), options);
+    if (!chosen) return;
+    g_lastSavePath = *chosen;
+    const std::string path = chosen->toStdString();
+
+    if (CaptureFrame.width <= 0 || CaptureFrame.height <= 0) {
+        Tell(QStringLiteral("输出图片的宽度和高度都必须大于0，没有保存任何文件。"), gui::Icon::Info);
+        FocusView();
+        return;
+    }
+    // The frame's block of what the view shows, read through the hidden panel that sits on it.
+    CreateGdiPlusBitmap(Main().截图画板->Picture(CaptureFrame.width, CaptureFrame.height));
+
+    const int encoder = EncoderForName(path);
+    if (encoder == 0) {
+        Tell(QStringLiteral("文件名须以 .jpg、.jpeg、.bmp、.gif、.tiff 或 .png 结尾，没有保存任何文件。"),
+             gui::Icon::Info);
+    } else if (encoder != kEncoderJpeg) {
+        WriteOrReport(path, EncodeGdiPlusBitmap(encoder, 0, false));
+    } else if (!GdiPlusState.bitmap) {
+        WriteOrReport(path, imaging::Bytes());
+    } else {
+        const codec::JpegFit fit = codec::FitJpegQuality(*GdiPlusState.bitmap, CaptureFrame.jpgTargetBytes, 0);
+        switch (fit.outcome) {
+        case codec::JpegFit::Outcome::Fits:
+            WriteOrReport(path, fit.bytes);
+            break;
+        case codec::JpegFit::Outcome::TooLarge:
+            Tell(QString::fromStdString(codec::JpegMinimumSizeMessage(fit.smallestBytes)), gui::Icon::None);
+            break;
+        case codec::JpegFit::Outcome::EncoderFailed:
+            WriteOrReport(path, imaging::Bytes());
+            break;
+        }
+    }
+    FocusView();
+}
+
+void OnSaveButtonClick() { SaveFramedRegion(); }
+
+void OnMenuSaveHeadshotAs() { SaveFramedRegion(); }

@@ -1,0 +1,77 @@
+// Start-up and shut-down of MainWindow, and with it of the program.
+#include <QCoreApplication>
+#include <QString>
+
+#include "camera/batch_settings_file.h"
+#include "camera/camera_calls.h"
+#include "camera/records.h"
+#include "codec/gdiplus_session.h"
+#include "platform/files/files.h"
+#include "platform/gui/geometry.h"
+#include "workspace/handlers.h"
+#include "workspace/main_window.h"
+#include "workspace/open_picture.h"
+#include "workspace/records.h"
+
+namespace {
+
+// The layouts assume this client area for MainWindow.
+constexpr int kLayoutClientWidth = 586;
+constexpr int kLayoutClientHeight = 360;
+
+const char* const kDefaultHint = "您可以打开一图片文件或通过拍照来采集头像";
+
+// The system setting that shows window contents while dragging has no counterpart on Linux:
+// it reads as off and writing it changes nothing.
+int DragFullWindowsSetting() { return 0; }
+void SetDragFullWindowsSetting(int) {}
+
+}  // namespace
+
+void OnMainWindowCreated() {
+    MainWindowUi& ui = Main();
+    MainWindow* w = ui.window;
+
+    AppState.frameExtraHeight = kLayoutClientHeight - w->ClientHeight();
+    AppState.frameExtraWidth = kLayoutClientWidth - w->ClientWidth();
+    w->SetOuterSize(w->OuterWidth(), w->OuterHeight() + AppState.frameExtraHeight);
+    w->SetOuterSize(w->OuterWidth() + AppState.frameExtraWidth, w->OuterHeight());
+
+    EditTools.charWidth = 6;
+    EditTools.lineHeight = 12;
+    w->setWindowTitle(QStringLiteral("Pelmaro V2.6"));
+    ui.状态条1->SetPartText(0, QString::fromUtf8(kDefaultHint));
+    ui.横向滚动条->SetEnabled(false);
+    ui.纵向滚动条->SetEnabled(false);
+    ui.尺寸组合框->setCurrentIndex(0);
+
+    CaptureFrame.width = 160;
+    CaptureFrame.height = 210;
+    PictureView.centreX = gui::Width(ui.可视画板) / 2;
+    PictureView.centreY = gui::Height(ui.可视画板) / 2;
+    CaptureFrame.left = PictureView.centreX - 80;
+    CaptureFrame.top = PictureView.centreY - 105;
+    PlaceCapturePanel();
+    CaptureFrame.jpgTargetBytes = ui.数值编辑框->DoubleValue() * 1024;
+
+    CameraPreview.videoAspect = 0.75;
+    ReadBatchSettings();
+    AppState.tempDir = PrivateTempFolder();
+
+    AcceptFileDropsOn(ui.可视画板);
+
+    // EditToolWindow is loaded here, hidden, once that window exists.
+
+    AppState.dragFullWindowsWasOn = DragFullWindowsSetting();
+    SetDragFullWindowsSetting(0);
+
+    StartGdiPlus();
+}
+
+void OnMainWindowDestroy() {
+    if (AppState.dragFullWindowsWasOn == 1) SetDragFullWindowsSetting(1);
+    StopGdiPlus();
+    PictureView.pictureHandle = QImage();
+    if (CameraPreview.windowOpen == 1) SwitchCameraPreviewOff();
+    QCoreApplication::exit(0);
+}
