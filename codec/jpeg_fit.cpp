@@ -198,6 +198,11 @@ JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int
 
 JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality, unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    // Each encode holds the whole picture's coefficients (about 3 bytes a pixel): as many
+    // side by side as fit in a fixed budget, at least one.
+    constexpr uint64_t kEncodeMemoryBudget = uint64_t{1} << 30;
+    const uint64_t perEncode = static_cast<uint64_t>(image.pixels.size()) * 3 + 1;
+    threads = static_cast<unsigned>(std::clamp<uint64_t>(kEncodeMemoryBudget / perEncode, 1, threads));
 
     // The size floor, learnt from bands of the picture side by side while quality 100 is
     // encoded; it spares the encodes of the qualities it proves too large.

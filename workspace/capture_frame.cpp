@@ -2,10 +2,8 @@
 // buttons that move it by a pixel per press and keep moving it while held.
 #include "workspace/capture_frame.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QObject>
-#include <QVariant>
 #include <cstdint>
 #include <utility>
 

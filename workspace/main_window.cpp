@@ -74,25 +74,11 @@ void Hover(QWidget* w, Mouse handler) {
         return true;
     });
 }
-// The second press of a quick double click reaches a push button as a double click, not as a
-// press: it neither presses the button nor raises the button-down handler.
-class NoDoubleClickPress : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        return event->type() == QEvent::MouseButtonDblClick;
-    }
-};
-
-// A press that the handler may swallow (false); double clicks are not presses.
+// A press that the handler may swallow (false).
 void VetoLeftDown(QWidget* w, bool (*handler)(int, int, int)) {
     gui::OnMouseDown(w, [handler](int button, int mods, int x, int y) {
         return button == gui::kLeftButton ? handler(x, y, mods) : true;
     });
-    // Installed after the hooks, so it sees the event first.
-    w->installEventFilter(new NoDoubleClickPress(w));
 }
 
 // A control made of several widgets (the toolbar and its buttons, an edit box and its spin

@@ -2,8 +2,8 @@
 // and ViewPanel, a copy of DisplayPanel with the capture frame drawn over it.
 #include "workspace/picture_view.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/gui/drawing_panel.h"

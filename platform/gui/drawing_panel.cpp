@@ -88,6 +88,7 @@ QImage StretchImage(const QImage& image, int width, int height) {
 
 DrawingPanel::DrawingPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);  // a panel takes the focus when clicked, for its key events
     ResizeBitmap();
 }
 

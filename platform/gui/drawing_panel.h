@@ -11,6 +11,8 @@
 // image that its next repaint may discard; the screen then shows what the parent panel's bitmap
 // shows at the panel's place, and Picture() reads exactly that.
 //
+// A panel takes the keyboard focus when clicked (focus policy StrongFocus).
+//
 // Drawing follows GDI's rules: LineTo draws from the current point up to but excluding the end
 // point and makes the end point current; Rectangle and Ellipse boxes exclude their right and
 // bottom edges; a pen width of 0 or 1 draws 1 pixel; the brush (or none) fills shapes.

@@ -4,7 +4,6 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QToolButton>
 
 #include "platform/gui/fatal.h"
@@ -30,7 +29,9 @@ EditBox::EditBox(QWidget* parent) : QLineEdit(parent) {
     });
 }
 
-EditBox::~EditBox() = default;
+EditBox::~EditBox() {
+    if (arrows_ && arrows_->parentWidget() != this) delete arrows_;
+}
 
 void EditBox::RaiseChange() {
     if (EventsHeld() || !onChange_) return;
@@ -153,36 +154,59 @@ void EditBox::Spin(int step) {
 
 void EditBox::setSpinArrows(bool on) {
     spinArrows_ = on;
-    if (on && !up_) {
-        up_ = new QToolButton(this);
-        down_ = new QToolButton(this);
+    if (on && !arrows_) {
+        arrows_ = new QWidget(parentWidget() ? parentWidget() : this);
+        up_ = new QToolButton(arrows_);
+        down_ = new QToolButton(arrows_);
         for (QToolButton* b : {up_, down_}) {
             b->setArrowType(b == up_ ? Qt::UpArrow : Qt::DownArrow);
             b->setFocusPolicy(Qt::NoFocus);
             b->setAutoRepeat(true);
             b->setCursor(Qt::ArrowCursor);
-            b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+            b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #a0a0a0; padding: 0; }"));
         }
         connect(up_, &QToolButton::clicked, this, [this] { Spin(1); });
         connect(down_, &QToolButton::clicked, this, [this] { Spin(-1); });
     }
-    if (up_) {
-        up_->setVisible(on);
-        down_->setVisible(on);
-    }
-    setTextMargins(0, 0, on ? 12 : 0, 0);
-    QResizeEvent e(size(), size());
-    resizeEvent(&e);
+    PlaceArrows();
 }
 
-void EditBox::resizeEvent(QResizeEvent* event) {
-    QLineEdit::resizeEvent(event);
-    if (up_) {
-        const int w = 11;
-        const int h = std::max(1, height() / 2);
-        up_->setGeometry(width() - w - 1, 0, w, h);
-        down_->setGeometry(width() - w - 1, h, w, height() - h);
+void EditBox::PlaceArrows() {
+    if (!arrows_) return;
+    const int w = 13;
+    if (arrows_->parentWidget() == this) {
+        setTextMargins(0, 0, spinArrows_ ? w : 0, 0);
+        arrows_->setGeometry(width() - w - 1, 0, w, height());
+    } else {
+        arrows_->setGeometry(x() + width(), y(), w, height());
+        arrows_->raise();
     }
+    const int h = std::max(1, arrows_->height() / 2);
+    up_->setGeometry(0, 0, w, h);
+    down_->setGeometry(0, h, w, arrows_->height() - h);
+    arrows_->setVisible(spinArrows_ && (arrows_->parentWidget() == this || isVisibleTo(parentWidget())));
+}
+
+bool EditBox::event(QEvent* event) {
+    const bool result = QLineEdit::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ZOrderChange:
+        PlaceArrows();
+        break;
+    case QEvent::ParentChange:
+        if (arrows_ && arrows_->parentWidget() != this && parentWidget()) arrows_->setParent(parentWidget());
+        PlaceArrows();
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 }  // namespace gui

@@ -9,8 +9,10 @@
 // - On losing the focus a numeric box's text is normalised: the number of the text
 //   (Int32OfText / NumberOfText, "%.13g"), 0 shown as an empty box. The change handler runs if
 //   the text changes by it.
-// - Spin arrows (spinArrows property, off by default): a small up/down button pair at the right
-//   inside the box and the Up/Down keys report +1 / -1 to the spin handler and change nothing.
+// - Spin arrows (spinArrows property, off by default): a small up/down button pair just outside
+//   the box's right edge (a sibling in the same parent, kept above the other siblings and
+//   following the box's place and visibility; inside the box when it has no parent) and the
+//   Up/Down keys report +1 / -1 to the spin handler and change nothing.
 // - Handlers are set with the Set...Handler functions; they run through gui::Guard and not
 //   while events are held (HoldEvents).
 // - In a .ui file: <property name="mode"><enum>gui::EditBox::Integer32</enum></property>,
@@ -18,6 +20,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -62,7 +65,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void RaiseChange();
@@ -73,6 +76,9 @@ private:
     Mode mode_ = Text;
     bool spinArrows_ = false;
     bool codeWrite_ = false;
+    void PlaceArrows();
+
+    QPointer<QWidget> arrows_;
     QToolButton* up_ = nullptr;
     QToolButton* down_ = nullptr;
     std::function<void()> onChange_;

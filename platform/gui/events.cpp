@@ -152,6 +152,8 @@ protected:
         case QEvent::KeyRelease: {
             if (QApplication::focusWidget() != widget_) return false;  // passed on by a child
             auto* k = static_cast<QKeyEvent*>(e);
+            // A held key repeats its key-down only, as the system's keyboard does.
+            if (e->type() == QEvent::KeyRelease && k->isAutoRepeat()) return false;
             auto& list = e->type() == QEvent::KeyPress ? keyDown : keyUp;
             const int vk = VirtualKeyOf(k);
             const int mods = ModifierBitsOf(k->modifiers());

@@ -130,10 +130,7 @@ void FormWindow::CentreOnScreen() {
     SetPosition(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
-QSize FormWindow::OuterSize() const {
-    const QSize inner = pendingSize_.isValid() ? pendingSize_ : size();
-    return inner + (frameGeometry().size() - size());
-}
+QSize FormWindow::OuterSize() const { return pendingSize_.isValid() ? pendingSize_ : size(); }
 
 QSize FormWindow::ClientSize() const {
     const QSize inner = pendingSize_.isValid() ? pendingSize_ : size();
@@ -143,8 +140,7 @@ QSize FormWindow::ClientSize() const {
 QSize FormWindow::FrameExtra() const { return OuterSize() - ClientSize(); }
 
 void FormWindow::SetOuterSize(int w, int h) {
-    const QSize frame = frameGeometry().size() - size();
-    const QSize inner(std::max(0, w - frame.width()), std::max(0, h - frame.height()));
+    const QSize inner(std::max(0, w), std::max(0, h));
     resize(inner);
     if (size() != inner) pendingSize_ = inner;  // the window system confirms it later
     RaiseResizedIfChanged(inner);

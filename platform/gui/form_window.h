@@ -10,9 +10,10 @@
 //
 // The client area is the central widget: the window without its menu bar. Put the toolbar and
 // the status bar as children of the central widget (not in QMainWindow's toolbar areas), so they
-// belong to the client area and client coordinates match the layout. The outer size adds
-// the frame the window system draws; where there is none (offscreen, Xvfb without a window
-// manager) the outer size equals the window size.
+// belong to the client area and client coordinates match the layout. The outer size is the
+// window with its menu bar; the decorations a window manager may add (known only some time after
+// the window is mapped, absent offscreen and on a bare X server) are not counted, so
+// OuterSize() - ClientSize() is the same before and after showing.
 //
 // A code resize (SetOuterSize, SetClientSize) raises the resized handler synchronously; the
 // user's resizes, maximising and restoring from minimised or maximised raise it too. A close by
@@ -64,7 +65,7 @@ public:
     void SetCloseQueryHandler(std::function<bool()> h) { onCloseQuery_ = std::move(h); }
     void SetDestroyedHandler(std::function<void()> h) { onDestroyed_ = std::move(h); }
 
-    // Position of the outer frame in screen pixels.
+    // Position of the window (its frame, where there is one) in screen pixels.
     QPoint Position() const;
     void SetPosition(int x, int y);
     void CentreOnScreen();

@@ -137,9 +137,13 @@ TEST_F(EditBoxFixture, SpinArrowsOnlyReport) {
     changes = 0;
     QTest::keyClick(box, Qt::Key_Up);
     QTest::keyClick(box, Qt::Key_Down);
-    auto buttons = box->findChildren<QToolButton*>();
+    auto buttons = window.findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 2);
-    for (QToolButton* b : buttons) b->click();
+    for (QToolButton* b : buttons) {
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_GE(b->mapTo(&window, QPoint(0, 0)).x(), box->geometry().right());  // beside the box
+        b->click();
+    }
     EXPECT_EQ(spins.size(), 4u);
     EXPECT_EQ(spins[0], 1);
     EXPECT_EQ(spins[1], -1);

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <gtest/gtest.h>
 
@@ -172,6 +173,24 @@ TEST(FormWindow, UserCloseAsksTheCloseQueryAndFalseKeepsTheWindow) {
     EXPECT_EQ(j.Text(), "query, query, destroyed");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+TEST(FormWindow, ShowModalDisablesOtherWindowsAndReturnsWhenClosed) {
+    Journal j;
+    auto* owner = new gui::FormWindow;
+    owner->Load([](gui::FormWindow* self) { self->setCentralWidget(new QWidget(self)); });
+    auto* dialog = new gui::FormWindow;
+    dialog->LoadHidden([&](gui::FormWindow* self) { Wire(self, j); });
+    bool ownerBlocked = false;
+    QTimer::singleShot(0, [&] {
+        ownerBlocked = QApplication::activeModalWidget() == dialog;
+        dialog->CloseFromCode();
+    });
+    dialog->ShowModal();
+    EXPECT_TRUE(ownerBlocked);
+    EXPECT_TRUE(j.lines.endsWith("destroyed")) << j.Text();
+    owner->CloseFromCode();
+    QApplication::processEvents();
 }
 
 TEST(FormWindow, ButtonPressedOnAPanelKeepsTheMouseUntilReleasedOutside) {

@@ -1,7 +1,10 @@
 // MainWindow at start-up and its layout after resizes.
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include "codec/gdiplus_session.h"
 #include "platform/gui/geometry.h"
 #include "workspace/handlers.h"
 #include "workspace/main_window.h"
@@ -53,6 +56,7 @@ TEST(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
     EXPECT_EQ(AppState.dragFullWindowsWasOn, 0);
     EXPECT_TRUE(ui.可视画板->acceptDrops());
     EXPECT_EQ(PictureView.hasPicture, 0);
+    EXPECT_FALSE(ui.window->windowIcon().isNull());
 }
 
 TEST(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
@@ -145,6 +149,18 @@ TEST(MainWindowLayout, ResizeWithPictureRedrawsTheView) {
     EXPECT_EQ(PictureView.displayY, 139);
     EXPECT_EQ(ui.可视画板->Pixel(255 + 50, 139 + 50), QColor(255, 0, 0));
     EXPECT_EQ(ui.可视画板->Pixel(254, 139 + 50), QColor(Qt::white));
+}
+
+// Closing MainWindow ends the program even while another window would keep it running.
+TEST(MainWindowShutdown, ClosingEndsTheProgram) {
+    qApp->setQuitOnLastWindowClosed(false);
+    LoadMainWindow();
+    ASSERT_TRUE(GdiPlusSessionRunning());
+    PictureView.pictureHandle = QImage(10, 10, QImage::Format_RGB32);
+    QTimer::singleShot(0, [] { Main().window->close(); });
+    EXPECT_EQ(qApp->exec(), 0);
+    EXPECT_TRUE(PictureView.pictureHandle.isNull());
+    EXPECT_FALSE(GdiPlusSessionRunning());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <string>
@@ -145,6 +147,33 @@ TEST_F(OpenPictureTest, DropOfSeveralFilesOrOtherEndingsIsIgnored) {
     OnDropTargetFileDropped(named);
     EXPECT_EQ(PictureView.hasPicture, 0);
     EXPECT_TRUE(script.Shown().empty());
+}
+
+// A file manager's drop reaches the view once, and only ever as a copy: a drop taken as a move
+// would have the file manager delete the photo afterwards.
+TEST_F(OpenPictureTest, FileManagerDropIsTakenAsACopy) {
+    QWidget* view = Main().可视画板;
+    ASSERT_TRUE(view->acceptDrops());
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &mime,
+                              Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        QDropEvent event(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                         Qt::ShiftModifier);
+        event.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(view, &event);
+        return std::make_pair(event.isAccepted(), event.dropAction());
+    };
+    const auto web = drop({QUrl("https://example.com/face.jpg")});
+    EXPECT_FALSE(web.first);
+    EXPECT_EQ(PictureView.hasPicture, 0);
+
+    const auto local = drop({QUrl::fromLocalFile(QString::fromStdString(Picture("face.jpg.png", 40, 30, 0xFF00FF00u)))});
+    EXPECT_TRUE(local.first);
+    EXPECT_EQ(local.second, Qt::CopyAction);
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(40, 30));
 }
 
 TEST_F(OpenPictureTest, TiffFilesOpenAndDrop) {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <string>
 
 #include "codec/jpeg_fit.h"
@@ -184,7 +185,10 @@ TEST_F(SaveRegionTest, UnreachableTargetShowsTheSmallestSizeAndWritesNothing) {
     PutFrame(60, 30, 160, 210);
     const std::string path = PathOf("head.jpg");
     testsupport::WriteBytes(path, {'o', 'l', 'd'});
-    for (double target : {0.0, -100.0, 2000.0}) {
+    // The last target is a byte short of the smallest file (known once a save has captured).
+    for (int step = 0; step < 3; ++step) {
+        const double target = step == 0 ? 0.0 : step == 1 ? -100.0
+                                         : static_cast<double>(imaging::EncodeJpeg(*GdiPlusState.bitmap, 0).size()) - 1;
         CaptureFrame.jpgTargetBytes = target;
         gui::DialogScript script;
         SaveAs(script, path);
@@ -245,10 +249,15 @@ TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
 }
 
 TEST_F(SaveRegionTest, DialogOffersTheLastPathAndCancelWritesNothing) {
-    // Without a picture: the message and no dialog.
+    MainWindowUi& ui = Main();
+    ui.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui.window));
+    // Without a picture: the message and no dialog; the view gets the focus.
     {
         gui::DialogScript script;
+        ui.数值编辑框->setFocus();
         SaveFramedRegion();
+        EXPECT_EQ(QApplication::focusWidget(), ui.可视画板);
         ASSERT_EQ(script.Shown().size(), 1u);
         EXPECT_EQ(script.Last().kind, gui::DialogKind::MessageBox);
         EXPECT_EQ(script.Last().text, kNoPicture);
@@ -260,7 +269,9 @@ TEST_F(SaveRegionTest, DialogOffersTheLastPathAndCancelWritesNothing) {
     {
         gui::DialogScript script;
         script.Cancel();
+        ui.数值编辑框->setFocus();
         OnSaveButtonClick();
+        EXPECT_EQ(QApplication::focusWidget(), ui.数值编辑框);  // a cancel leaves the focus
         ASSERT_EQ(script.Shown().size(), 1u);
         const gui::ShownDialog& dialog = script.Last();
         EXPECT_EQ(dialog.kind, gui::DialogKind::Save);
@@ -274,8 +285,10 @@ TEST_F(SaveRegionTest, DialogOffersTheLastPathAndCancelWritesNothing) {
     {
         gui::DialogScript script;
         script.Path(QString::fromStdString(first));
+        ui.数值编辑框->setFocus();
         OnMenuSaveHeadshotAs();
         EXPECT_FALSE(testsupport::ReadBytes(first).empty());
+        EXPECT_EQ(QApplication::focusWidget(), ui.可视画板);
     }
     {
         gui::DialogScript script;
