@@ -11,7 +11,8 @@ namespace {
 constexpr int kLayoutFrameWidth = 8;
 constexpr int kLayoutFrameHeight = 54;
 
-int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+// Half of v rounded toward minus infinity, for every int (the frame's size may be negative).
+int FloorHalf(int v) { return v / 2 - (v < 0 && v % 2 != 0 ? 1 : 0); }
 
 }  // namespace
 

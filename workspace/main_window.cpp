@@ -3,8 +3,8 @@
 #include "workspace/main_window.h"
 
 #include <QIcon>
-#include <QToolButton>
 
+#include "platform/gui/edit_box.h"
 #include "platform/gui/events.h"
 #include "platform/gui/fatal.h"
 #include "platform/gui/fonts.h"
@@ -27,6 +27,15 @@ void ApplyLayoutFonts(QWidget* root) {
         const QFont f = w->font();
         const QString face = f.families().isEmpty() ? f.family() : f.families().first();
         w->setFont(gui::LayoutFont(face, px.toInt(), f.bold()));
+    }
+    // A control's font is its own: the controls inside a container with a font of its own
+    // (the headshot group's caption font) keep the default GUI font.
+    for (QWidget* w : widgets) {
+        if (!w->property("fontPixelSize").isValid()) continue;
+        const auto children = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* c : children) {
+            if (!c->property("fontPixelSize").isValid()) c->setFont(gui::DefaultGuiFont());
+        }
     }
 }
 
@@ -81,12 +90,15 @@ void VetoLeftDown(QWidget* w, bool (*handler)(int, int, int)) {
     });
 }
 
-// A control made of several widgets (the toolbar and its buttons, an edit box and its spin
-// arrows) is one control: moving over its parts is moving over it.
+// A control made of several widgets (the toolbar with its buttons and separators, an edit box
+// with its spin arrows) is one control: moving over any of its parts is moving over it.
 void HoverWhole(QWidget* w, Mouse handler) {
     Hover(w, handler);
-    const auto parts = w->findChildren<QToolButton*>();
-    for (QToolButton* b : parts) Hover(b, handler);
+    const auto parts = w->findChildren<QWidget*>();
+    for (QWidget* part : parts) Hover(part, handler);
+    if (auto* box = qobject_cast<gui::EditBox*>(w); box && box->SpinArrowsWidget()) {
+        HoverWhole(box->SpinArrowsWidget(), handler);
+    }
 }
 
 void WireEvents(MainWindow* w) {

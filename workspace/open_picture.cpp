@@ -203,4 +203,10 @@ private:
 void AcceptFileDropsOn(QWidget* panel) {
     panel->setAcceptDrops(true);
     panel->installEventFilter(new FileDropFilter(panel));
+    // A drag goes to the innermost widget under the pointer that accepts drops. The panel's
+    // children (the text tool's box would take the names as typed text) leave it to the panel.
+    const auto children = panel->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        child->setAcceptDrops(false);
+    }
 }

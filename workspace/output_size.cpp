@@ -46,6 +46,10 @@ void PlaceAndDrawFrame() {
     }
 }
 
+// Set while a refused size box gets the size in force back: that size is taken as it is, so a
+// view that has since grown past the limit cannot refuse it again and again.
+bool g_restoringSize = false;
+
 // The changed handler of one size box; the width and height boxes differ only in their side.
 void OnSizeBoxChanged(FrameSide side) {
     MainWindowUi& ui = Main();
@@ -61,13 +65,16 @@ void OnSizeBoxChanged(FrameSide side) {
 
     const int64_t width = isWidth ? value : CaptureFrame.width;
     const int64_t height = isWidth ? CaptureFrame.height : value;
-    if (!FrameSizeAcceptable(width, height, gui::Width(ui.可视画板), gui::Height(ui.可视画板))) {
+    if (!g_restoringSize &&
+        !FrameSizeAcceptable(width, height, gui::Width(ui.可视画板), gui::Height(ui.可视画板))) {
         gui::Dialogs().MessageBox(
             QStringLiteral("采集框尺寸 %1 x %2 像素太大，无法设置，已保留原尺寸。")
                 .arg(width).arg(height),
             QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);
         // The box shows the size in force again (its change handler accepts it at once).
+        g_restoringSize = true;
         box->SetTextFromCode(QString::number(field));
+        g_restoringSize = false;
         return;
     }
     field = value;

@@ -30,9 +30,16 @@ struct ZoomedSize {
     int64_t height;
 };
 
+// Truncates toward zero; a product beyond the 64-bit range (or NaN) counts as too large.
+int64_t TruncatedSide(int side, double zoom) {
+    const double v = static_cast<double>(side) * zoom;
+    if (!(v > -9.0e18 && v < 9.0e18)) return INT64_MAX;
+    return static_cast<int64_t>(v);
+}
+
 ZoomedSize ZoomedSizeOf(const QImage& picture, double zoom) {
-    return {static_cast<int64_t>(static_cast<double>(picture.width()) * zoom),
-            static_cast<int64_t>(static_cast<double>(picture.height()) * zoom)};
+    if (picture.isNull()) return {0, 0};  // no picture measures 0 by 0 at any zoom
+    return {TruncatedSide(picture.width(), zoom), TruncatedSide(picture.height(), zoom)};
 }
 
 bool SizeAcceptable(ZoomedSize s) {

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gui/events.h"
 
@@ -40,10 +41,15 @@ void Blit(QImage& dst, const QImage& src, QRect srcRect, QPoint dstPos) {
     const QImage source = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32
                               ? src
                               : src.convertToFormat(QImage::Format_RGB32);
+    const bool opaque = source.format() == QImage::Format_RGB32;
     for (int y = 0; y < s.height(); ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(s.y() + y)) + s.x();
         auto* to = reinterpret_cast<QRgb*>(dst.scanLine(clipped.y() + y)) + clipped.x();
-        for (int x = 0; x < s.width(); ++x) to[x] = 0xff000000u | from[x];
+        if (opaque) {
+            std::memcpy(to, from, size_t(s.width()) * sizeof(QRgb));
+        } else {
+            for (int x = 0; x < s.width(); ++x) to[x] = 0xff000000u | from[x];
+        }
     }
 }
 

@@ -7,9 +7,10 @@
 //
 // With keepsBitmap on (the default) drawing goes into the persistent bitmap and a repaint
 // copies it to the screen; resizing keeps the content anchored at the top left and fills new
-// area with the background colour. A panel without a persistent bitmap draws into a scratch
-// image that its next repaint may discard; the screen then shows what the parent panel's bitmap
-// shows at the panel's place, and Picture() reads exactly that.
+// area with the background colour. A panel without a persistent bitmap is a window onto its
+// parent panel: the screen shows what the parent's bitmap shows at the panel's place, and
+// Picture(), Pixel() and copies from it read exactly that. Drawing on such a panel goes into a
+// scratch image that is never shown.
 //
 // A panel takes the keyboard focus when clicked (focus policy StrongFocus).
 //

@@ -45,6 +45,9 @@ public:
     void setMode(Mode m) { mode_ = m; }
     bool spinArrows() const { return spinArrows_; }
     void setSpinArrows(bool on);
+    // The widget holding the spin arrows (a sibling of the box), or nullptr without arrows; for
+    // hooks that should treat the arrows as part of the box.
+    QWidget* SpinArrowsWidget() const { return arrows_; }
 
     // The text written by the program: raises the change handler exactly once.
     void SetTextFromCode(const QString& text);

@@ -133,9 +133,9 @@ protected:
             auto* m = static_cast<QMouseEvent*>(e);
             if (FromChild(m->position().toPoint())) return false;
             pressed_ |= m->button();
-            bool go = RunMouse(down, m, ButtonBitsOf(m->button()));
-            if (e->type() == QEvent::MouseButtonDblClick) go = RunMouse(dblclick, m, ButtonBitsOf(m->button())) && go;
-            return !go;
+            // The second press of a double click arrives as a double click, not as a press.
+            auto& list = e->type() == QEvent::MouseButtonDblClick ? dblclick : down;
+            return !RunMouse(list, m, ButtonBitsOf(m->button()));
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);

@@ -54,7 +54,8 @@ void OnMouseUp(QWidget* widget, MouseHook hook);
 void OnMouseMove(QWidget* widget, MouseHook hook);
 // The same as OnMouseMove, for hover handlers that never veto.
 void OnHover(QWidget* widget, std::function<void(int x, int y)> hook);
-// A second press of the left button within the double-click time.
+// The second press of a quick double click. It arrives only here, not as a mouse-down; the
+// release that follows is a mouse-up as usual.
 void OnDoubleClick(QWidget* widget, MouseHook hook);
 void OnKeyDown(QWidget* widget, KeyHook hook);
 void OnKeyUp(QWidget* widget, KeyHook hook);

@@ -2,9 +2,9 @@
 //
 // SetPosition stores any value and Position() reads it back unchanged (0 is allowed although
 // the range starts at 1); the bar shows it clamped to its range. Code writes raise nothing; the
-// changed handler runs once for each change the user makes (arrows, page clicks, keys, and every
-// step while the thumb is dragged), after Position() has taken the new value. Mouse down/up
-// handlers report the left button on the bar (return false to veto, as with events.h hooks).
+// changed handler runs once for each change the user makes (arrows, page clicks, the wheel, and
+// every step while the thumb is dragged), after Position() has taken the new value. Mouse down/up
+// handlers are events.h mouse hooks on the bar (button bits, modifiers, client x/y; false vetoes).
 #pragma once
 
 #include <QScrollBar>

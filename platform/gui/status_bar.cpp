@@ -10,6 +10,7 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent), label_(new QLabel(this)
     label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label_->setTextFormat(Qt::PlainText);
     label_->setIndent(2);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);  // the bar is one control to the mouse
     label_->setGeometry(rect());
 }
 

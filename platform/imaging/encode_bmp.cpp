@@ -1,5 +1,7 @@
-// The uncompressed 24-bit BMP writer: a 14-byte file header, a 40-byte info header and the
-// rows bottom-up, each filled out to a multiple of 4 bytes.
+// Uncompressed BMP file bytes: the 24-bit BMP writer, and the writer of every BMP layout we
+// make (the clipboard's too).
+#include "platform/imaging/encode_bmp.h"
+
 #include <new>
 
 #include "platform/imaging/encode.h"
@@ -20,18 +22,16 @@ void Put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-Bytes EncodeBmp24(const Image& image) {
-    if (image.empty() ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
-        return {};
-    constexpr uint32_t kHeaders = 14 + 40;
-    const uint64_t stride = (static_cast<uint64_t>(image.width) * 3 + 3) / 4 * 4;
-    const uint64_t imageSize = stride * static_cast<uint64_t>(image.height);
-    if (imageSize + kHeaders > UINT32_MAX) return {};  // the size fields are 32 bits
+Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout) {
+    const uint32_t offset = 14 + layout.infoSize;
+    const int bits = layout.bitsPerPixel;
+    const uint64_t stride = image ? (static_cast<uint64_t>(image->width) * bits + 31) / 32 * 4 : 0;
+    const uint64_t imageSize = image ? stride * static_cast<uint64_t>(image->height) : 0;
+    if (imageSize + offset > UINT32_MAX) return {};  // the size fields are 32 bits
 
     Bytes out;
     try {
-        out.assign(kHeaders + imageSize, 0);
+        out.assign(offset + imageSize, 0);
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -39,27 +39,48 @@ Bytes EncodeBmp24(const Image& image) {
     h[0] = 'B';
     h[1] = 'M';
     Put32(h + 2, static_cast<uint32_t>(out.size()));
-    Put32(h + 10, kHeaders);
-    Put32(h + 14, 40);
-    Put32(h + 18, static_cast<uint32_t>(image.width));
-    Put32(h + 22, static_cast<uint32_t>(image.height));
+    Put32(h + 10, offset);
+    Put32(h + 14, layout.infoSize);
+    if (!image) return out;
+    Put32(h + 18, static_cast<uint32_t>(image->width));
+    Put32(h + 22, static_cast<uint32_t>(image->height));
     Put16(h + 26, 1);
-    Put16(h + 28, 24);
+    Put16(h + 28, static_cast<uint32_t>(bits));
     Put32(h + 34, static_cast<uint32_t>(imageSize));
-    Put32(h + 38, 3780);  // 96 dots per inch
-    Put32(h + 42, 3780);
+    Put32(h + 38, layout.pelsPerMeter);
+    Put32(h + 42, layout.pelsPerMeter);
 
-    for (int y = 0; y < image.height; ++y) {
-        uint8_t* row = out.data() + kHeaders + stride * static_cast<uint64_t>(image.height - 1 - y);
-        const uint32_t* src = image.pixels.data() + static_cast<size_t>(y) * image.width;
-        for (int x = 0; x < image.width; ++x, row += 3) {
+    for (int y = 0; y < image->height; ++y) {
+        uint8_t* row = out.data() + offset + stride * static_cast<uint64_t>(image->height - 1 - y);
+        const uint32_t* src = image->pixels.data() + static_cast<size_t>(y) * image->width;
+        for (int x = 0; x < image->width; ++x) {
             const uint32_t p = src[x];
-            row[0] = static_cast<uint8_t>(p);
-            row[1] = static_cast<uint8_t>(p >> 8);
-            row[2] = static_cast<uint8_t>(p >> 16);
+            const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            switch (bits) {
+            case 16:
+                Put16(row, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+                row += 2;
+                break;
+            case 24:
+                row[0] = static_cast<uint8_t>(b), row[1] = static_cast<uint8_t>(g), row[2] = static_cast<uint8_t>(r);
+                row += 3;
+                break;
+            default:
+                row[0] = static_cast<uint8_t>(b), row[1] = static_cast<uint8_t>(g), row[2] = static_cast<uint8_t>(r);
+                row[3] = 0xFF;
+                row += 4;
+                break;
+            }
         }
     }
     return out;
+}
+
+Bytes EncodeBmp24(const Image& image) {
+    if (image.empty() ||
+        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
+        return {};
+    return WriteBmpBytes(&image, BmpLayout{40, 24, 3780});  // 96 dots per inch
 }
 
 }  // namespace imaging

@@ -26,8 +26,8 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 
 // Sets [section]key to value, creating the file, the section or the key as needed. A value
 // is kept on one line: line breaks in it are written as blanks. False when the file could not
-// be written or a name cannot be written (empty, a line break, "=" in a key, "]" in a
-// section); the file is then unchanged.
+// be written or a name cannot be written (empty, a line break, a key holding "=" or starting
+// with "[" or ";"); the file is then unchanged.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 

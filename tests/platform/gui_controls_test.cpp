@@ -163,12 +163,20 @@ TEST(ColourPicker, ClickOpensTheDropDownWithOther) {
     EXPECT_EQ(picker.Colour(), gui::ColourPicker::StandardColours()[0]);
 }
 
-TEST(StatusBar, OnePartText) {
-    gui::StatusBar bar;
-    bar.SetPartText(0, "您可以打开一图片文件或通过拍照来采集头像");
-    bar.SetPartText(1, "ignored");
-    EXPECT_EQ(bar.PartText(0), "您可以打开一图片文件或通过拍照来采集头像");
-    EXPECT_EQ(bar.PartText(1), "");
+TEST(StatusBar, OnePartTextAndMovesOverTheTextReachTheBar) {
+    QWidget window;
+    auto* bar = new gui::StatusBar(&window);
+    bar->setGeometry(0, 0, 300, 20);
+    bar->SetPartText(0, "您可以打开一图片文件或通过拍照来采集头像");
+    bar->SetPartText(1, "ignored");
+    EXPECT_EQ(bar->PartText(0), "您可以打开一图片文件或通过拍照来采集头像");
+    EXPECT_EQ(bar->PartText(1), "");
+    int hovers = 0;
+    gui::OnHover(bar, [&](int, int) { ++hovers; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(window.windowHandle(), QPoint(40, 10));
+    EXPECT_EQ(hovers, 1);
 }
 
 }  // namespace

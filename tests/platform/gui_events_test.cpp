@@ -92,6 +92,19 @@ TEST_F(HookFixture, MouseHooksGetClientPixelsOfAPanelWithAnEdge) {
     EXPECT_EQ(seen.back(), std::make_tuple('u', 2, 2, 4, 5));
 }
 
+TEST_F(HookFixture, SecondPressOfADoubleClickIsNoMouseDown) {
+    auto* button = new QWidget(&window);
+    button->setGeometry(0, 0, 40, 40);
+    button->show();
+    QString seen;
+    gui::OnMouseDown(button, [&](int, int, int, int) { seen += 'd'; return true; });
+    gui::OnMouseUp(button, [&](int, int, int, int) { seen += 'u'; return true; });
+    gui::OnDoubleClick(button, [&](int, int, int, int) { seen += '2'; return true; });
+    const QPoint at = button->mapTo(&window, QPoint(10, 10));
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(seen.toStdString(), "du2u");
+}
+
 TEST_F(HookFixture, MovesOverAChildAreNotReportedToTheParent) {
     auto* parent = new QWidget(&window);
     parent->setGeometry(0, 0, 200, 100);

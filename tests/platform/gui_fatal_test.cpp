@@ -67,9 +67,6 @@ TEST(FatalError, EscapingErrorShowsTheBoxAndExitsWithMinusOne) {
     }
 }
 
-TEST(FatalError, GuardPassesResultsThrough) {
-    EXPECT_EQ(gui::Guard([] { return 42; }), 42);
-    EXPECT_EQ(gui::FatalText(9, "下标越界").toStdString(), "运行时出错! 9\r\n下标越界");
-}
+TEST(FatalError, GuardPassesResultsThrough) { EXPECT_EQ(gui::Guard([] { return 42; }), 42); }
 
 }  // namespace

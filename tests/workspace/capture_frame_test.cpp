@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QTest>
+#include <QWindow>
 #include <set>
 #include <utility>
 
@@ -158,6 +159,28 @@ TEST_F(CaptureFrameTest, SpaceAndDoubleClickMoveNothing) {
     QTest::mouseDClick(ui.右移按钮, Qt::LeftButton);
     QTest::mouseRelease(ui.右移按钮, Qt::LeftButton);
     EXPECT_EQ(CaptureFrame.left - left, 1);
+}
+
+// Through the window system a quick double click is press, release, a second press that
+// Qt marks as the cause of a double click, the double click itself and a release: only the
+// first press moves the frame, and the second starts no hold.
+TEST_F(CaptureFrameTest, DoubleClickThroughTheWindowMovesOnePixel) {
+    ShowPicture();
+    MainWindowUi& ui = Main();
+    QWindow* window = ui.window->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (QPushButton* button : {ui.右移按钮, ui.下移按钮}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const int left = CaptureFrame.left, top = CaptureFrame.top;
+        const QPoint at = button->mapTo(ui.window, QPoint(button->width() / 2, button->height() / 2));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        EXPECT_EQ(CaptureFrame.left - left + CaptureFrame.top - top, 1);
+        EXPECT_EQ(HoldRepeat.frameRightHeld + HoldRepeat.frameDownHeld, 0);
+        EXPECT_EQ(ui.截图时钟->Interval(), 0);
+        // A single click through the same path still moves one pixel.
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        EXPECT_EQ(CaptureFrame.left - left + CaptureFrame.top - top, 2);
+    }
 }
 
 // The release of a button that lost the mouse never arrives; the hold ends all the same.

@@ -1,10 +1,14 @@
 // MainWindow at start-up and its layout after resizes.
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "codec/gdiplus_session.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/geometry.h"
 #include "workspace/handlers.h"
 #include "workspace/main_window.h"
@@ -92,6 +96,77 @@ TEST(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
     EXPECT_TRUE(ui.可视画板->isVisible());
 }
 
+// Two menus of plain items: no shortcut, all enabled, none ticked; "关于…" ends in the
+// one-character ellipsis.
+TEST(MainWindowStartup, MenuBarHoldsTheItems) {
+    LoadMainWindow();
+    MainWindowUi& ui = Main();
+    const QList<QAction*> menus = ui.menubar->actions();
+    ASSERT_EQ(menus.size(), 2);
+    struct Menu {
+        QString title;
+        QStringList items;  // "" for a separator
+    };
+    const Menu expected[] = {
+        {QStringLiteral("文件"), {QStringLiteral("打开"), QStringLiteral("编辑"), QStringLiteral("拍摄"),
+                                  QString(), QStringLiteral("头像另存为")}},
+        {QStringLiteral("帮助"), {QStringLiteral("关于\u2026"), QStringLiteral("使用帮助")}},
+    };
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(menus[m]->text(), expected[m].title);
+        ASSERT_NE(menus[m]->menu(), nullptr);
+        const QList<QAction*> items = menus[m]->menu()->actions();
+        ASSERT_EQ(items.size(), expected[m].items.size());
+        for (int i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(items[i]->isSeparator(), expected[m].items[i].isEmpty());
+            EXPECT_EQ(items[i]->text(), expected[m].items[i]);
+            EXPECT_TRUE(items[i]->shortcut().isEmpty());
+            EXPECT_TRUE(items[i]->isEnabled());
+            EXPECT_FALSE(items[i]->isChecked());
+        }
+    }
+}
+
+// Only the controls the layout gives a font have it: the headshot group's bold caption font
+// does not pass on to the controls inside the group.
+TEST(MainWindowStartup, ControlsHaveTheirLayoutFonts) {
+    LoadMainWindow();
+    MainWindowUi& ui = Main();
+    const QFont standard = gui::DefaultGuiFont();
+    struct Case {
+        const char* name;
+        QWidget* control;
+        int pixelSize;  // 0: the default GUI font
+        bool bold;
+    };
+    const Case cases[] = {
+        {"group", ui.头像采集分组框, 12, true},
+        {"display", ui.显图画板, 12, false},
+        {"text box", ui.文字输入编辑框, 12, false},
+        {"up", ui.上移按钮, 14, false},
+        {"down", ui.下移按钮, 14, false},
+        {"left", ui.左移按钮, 14, true},
+        {"right", ui.右移按钮, 14, true},
+        {"view", ui.可视画板, 0, false},
+        {"preset label", ui.尺寸类型标签, 0, false},
+        {"preset combo", ui.尺寸组合框, 0, false},
+        {"width label", ui.宽度标签, 0, false},
+        {"width box", ui.像宽编辑框, 0, false},
+        {"jpg kb box", ui.数值编辑框, 0, false},
+        {"less-equal box", ui.小于编辑框, 0, false},
+        {"colour label", ui.标签5, 0, false},
+        {"save", ui.输出按钮, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QFont f = c.control->font();
+        EXPECT_EQ(f.pixelSize(), c.pixelSize ? c.pixelSize : standard.pixelSize());
+        EXPECT_EQ(f.bold(), c.pixelSize ? c.bold : standard.bold());
+    }
+}
+
 TEST(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
@@ -130,6 +205,31 @@ TEST(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
         ExpectCapturePanelOnFrame();
         // The status bar keeps to the bottom edge.
         EXPECT_EQ(gui::Top(ui.状态条1) + gui::Height(ui.状态条1), c.clientH);
+    }
+}
+
+// The frame is centred on its floored half size, negative and extreme sizes included.
+TEST(MainWindowLayout, ResizeCentresFramesOfAnySize) {
+    LoadMainWindow();
+    MainWindowUi& ui = Main();
+    struct Case {
+        int32_t width, height;
+        int64_t left, top;  // centre 205, 139 minus floor(size / 2)
+    };
+    const Case cases[] = {
+        {161, 211, 125, 34},
+        {-3, -1, 207, 140},
+        {INT32_MIN, INT32_MIN + 1, 205 + 1073741824LL, 139 + 1073741824LL},
+        {INT32_MAX, 1, 205 - 1073741823LL, 139},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        CaptureFrame.width = c.width;
+        CaptureFrame.height = c.height;
+        ui.window->SetClientSize(600, 400);
+        ui.window->SetClientSize(586, 360);
+        EXPECT_EQ(CaptureFrame.left, c.left);
+        EXPECT_EQ(CaptureFrame.top, c.top);
     }
 }
 

@@ -1,10 +1,12 @@
 // Opening pictures through the open dialog and dropping picture files on the view.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <string>
 
@@ -138,6 +140,45 @@ TEST_F(OpenPictureTest, OpeningDiscardsPendingTextWhileDroppingKeepsIt) {
     EXPECT_EQ(box->text(), QString());
 }
 
+// Opening puts the focus on the view, also when the dialog is cancelled; a drop leaves the
+// focus where it was.
+TEST_F(OpenPictureTest, OpeningFocusesTheViewWhileDroppingLeavesTheFocus) {
+    MainWindowUi& ui = Main();
+    ui.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui.window));
+    const std::string path = Picture("face.png", 120, 90, 0xFF204060u);
+    struct Case {
+        const char* what;
+        bool drop;
+        bool cancel;
+        QWidget* expected;
+    };
+    const Case cases[] = {
+        {"open", false, false, ui.可视画板},
+        {"cancelled open", false, true, ui.可视画板},
+        {"drop", true, false, ui.像宽编辑框},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.像宽编辑框->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), ui.像宽编辑框);
+        PictureView.pictureHandle = QImage();
+        if (c.drop) {
+            OnDropTargetFileDropped(path);
+        } else {
+            gui::DialogScript script;
+            if (c.cancel) {
+                script.Cancel();
+            } else {
+                script.Path(QString::fromStdString(path));
+            }
+            OnMenuOpen();
+        }
+        EXPECT_EQ(PictureView.pictureHandle.isNull(), c.cancel);
+        EXPECT_EQ(QApplication::focusWidget(), c.expected);
+    }
+}
+
 TEST_F(OpenPictureTest, DropOfSeveralFilesOrOtherEndingsIsIgnored) {
     const std::string a = Picture("a.png", 50, 40, 0xFF0000FFu);
     const std::string b = Picture("b.png", 60, 30, 0xFF0000FFu);
@@ -174,6 +215,32 @@ TEST_F(OpenPictureTest, FileManagerDropIsTakenAsACopy) {
     EXPECT_TRUE(local.first);
     EXPECT_EQ(local.second, Qt::CopyAction);
     EXPECT_EQ(PictureView.pictureHandle.size(), QSize(40, 30));
+}
+
+// The whole view is the drop target: Qt hands a drag to the innermost widget under the pointer
+// that accepts drops, so no child of the view (the text tool's box above all, which would take
+// the dragged names as typed text) may accept them; the view then gets the file.
+TEST_F(OpenPictureTest, ChildrenOfTheViewLeaveDropsToTheView) {
+    MainWindowUi& ui = Main();
+    gui::EditBox* box = ui.文字输入编辑框;
+    box->setVisible(true);
+    box->setText(QStringLiteral("张三"));
+    const auto children = ui.可视画板->findChildren<QWidget*>();
+    ASSERT_TRUE(children.contains(box));
+    for (const QWidget* child : children) {
+        EXPECT_FALSE(child->acceptDrops()) << child->objectName().toStdString();
+    }
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Picture("face.png", 40, 30, 0xFF00FF00u)))});
+    mime.setText(mime.urls().first().toString());
+    const QPoint onBox = box->geometry().center();
+    QDragEnterEvent enter(onBox, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(ui.可视画板, &enter);
+    QDropEvent drop(onBox, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(ui.可视画板, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(40, 30));
+    EXPECT_EQ(box->text(), QStringLiteral("张三"));
 }
 
 TEST_F(OpenPictureTest, TiffFilesOpenAndDrop) {

@@ -158,6 +158,44 @@ TEST_F(PictureViewTest, ScrollingMovesOnlyTheSource) {
     EXPECT_EQ(ui.纵向滚动条->Position(), 221);
 }
 
+// A fraction within 1e-7 of zero counts as unset and centres the view; any other is kept.
+TEST_F(PictureViewTest, RebuildKeepsOrCentresTheScrollFraction) {
+    struct Case {
+        double fraction;
+        int position;  // of HScroll, maximum 589
+        double after;
+    };
+    const Case cases[] = {
+        {0.0, 294, 0.5},
+        {5e-8, 294, 0.5},
+        {-5e-8, 294, 0.5},
+        {2e-7, 0, 2e-7},   // kept: the position written is 0, below the bar's minimum
+        {0.25, 147, 0.25},
+        {1.0, 589, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        Show(Coded(1000, 100), 1.0);
+        PictureView.hScrollFraction = c.fraction;
+        RebuildView();
+        EXPECT_EQ(ui.横向滚动条->Position(), c.position);
+        EXPECT_EQ(PictureView.sourceX, c.position);
+        EXPECT_EQ(PictureView.hScrollFraction, c.after);
+    }
+}
+
+TEST_F(PictureViewTest, NothingHappensBeforeThePicture) {
+    PictureView.pictureHandle = Coded(1000, 500);
+    PictureView.zoom = 1.0;
+    PictureView.hScrollFraction = PictureView.vScrollFraction = 0.5;
+    RebuildView();
+    ApplyScrollPosition();
+    EXPECT_EQ(PictureView.zoomedWidth, 0);
+    EXPECT_EQ(PictureView.sourceX, 0);
+    EXPECT_FALSE(ui.横向滚动条->isEnabled());
+    EXPECT_EQ(ui.可视画板->Pixel(0, 0), QColor(Qt::white));
+}
+
 void Wheel(QWidget* w, int delta) {
     const QPointF pos(20, 20);
     QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -220,6 +258,9 @@ TEST_F(PictureViewTest, ZoomStepBeyondTheLimitsIsRefused) {
     EXPECT_FALSE(ZoomAcceptable(16.5));
     EXPECT_FALSE(TrySetZoom(16.5));
     EXPECT_EQ(PictureView.zoom, 1.0);
+    // Products far beyond any buffer, not only just beyond the limits.
+    EXPECT_FALSE(ZoomAcceptable(1e300));
+    EXPECT_FALSE(ZoomAcceptable(-1e300));
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(SaveRegionTest, OutputIsTheFrameBlockOfTheViewAtAnyZoom) {
         {0.5, 30, 20, 97, 61},
         {2.37, 5, 7, 211, 133},
         {1.0, -40, 200, 120, 150},  // reaches past the view's left and bottom edges
+        {1.0, 5000, -3000, 50, 40},  // wholly outside the view: all white
     };
     for (const Case& c : cases) {
         const std::string what = "zoom " + std::to_string(c.zoom) + " frame " + std::to_string(c.left) + "," +
