@@ -9,14 +9,15 @@
 #include "camera/records.h"
 #include "platform/files/files.h"
 
+#include "common/test_support.h"
+
 namespace {
 
 class BatchSettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = "/tmp/pelmaro-batch-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        ASSERT_TRUE(scratch_.ok());
+        dir_ = scratch_.path();
         SetSettingsFolderForTesting(dir_);
         BatchSettings = BatchSettingsRecord{};
         BatchSession = BatchSessionRecord{};
@@ -24,8 +25,6 @@ protected:
     }
     void TearDown() override {
         SetSettingsFolderForTesting("");
-        const std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
     void Put(const std::string& bytes) {
         ASSERT_TRUE(WriteFileAtomically(BatchSettingsFilePath(), bytes));
@@ -36,6 +35,7 @@ protected:
         return bytes;
     }
 
+    testsupport::ScratchDir scratch_{"batch-test"};
     std::string dir_;
 };
 

@@ -14,18 +14,15 @@
 
 #include "platform/files/files.h"
 
+#include "common/test_support.h"
+
 namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = "/tmp/pelmaro-files-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
-    }
-    void TearDown() override {
-        const std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(scratch_.ok());
+        dir_ = scratch_.path();
     }
 
     std::vector<std::string> Entries(const std::string& folder) const {
@@ -46,6 +43,7 @@ protected:
         return bytes;
     }
 
+    testsupport::ScratchDir scratch_{"files-test"};
     std::string dir_;
 };
 

@@ -10,19 +10,16 @@
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
 
+#include "common/test_support.h"
+
 namespace {
 
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = "/tmp/pelmaro-profile-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        ASSERT_TRUE(scratch_.ok());
+        dir_ = scratch_.path();
         path_ = dir_ + "settings.ini";
-    }
-    void TearDown() override {
-        const std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
     void Put(const std::string& bytes) { ASSERT_TRUE(WriteFileAtomically(path_, bytes)); }
     std::string Get() {
@@ -31,6 +28,7 @@ protected:
         return bytes;
     }
 
+    testsupport::ScratchDir scratch_{"profile-test"};
     std::string dir_;
     std::string path_;
 };
