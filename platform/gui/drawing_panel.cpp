@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/gui/events.h"
 
@@ -22,9 +24,13 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
+// A bitmap of that size in the fill colour; null when the size is beyond the budget or the
+// memory cannot be had.
 QImage BlankImage(QSize size, const QColor& fill) {
-    QImage img(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
-    img.fill(fill.isValid() ? fill.rgb() : qRgb(255, 255, 255));
+    size = size.expandedTo(QSize(0, 0));
+    if (!BitmapAffordable(size.width(), size.height())) return QImage();
+    QImage img(size, QImage::Format_RGB32);
+    if (!img.isNull()) img.fill(fill.isValid() ? fill.rgb() : qRgb(255, 255, 255));
     return img;
 }
 
@@ -55,12 +61,23 @@ void Blit(QImage& dst, const QImage& src, QRect srcRect, QPoint dstPos) {
 
 }  // namespace
 
+bool BitmapAffordable(int64_t width, int64_t height) {
+    if (width < 0 || height < 0) return false;
+    return width == 0 || height == 0 || (width <= kMaxBitmapPixels && height <= kMaxBitmapPixels / width);
+}
+
 std::vector<uint8_t> BmpFileOf(const QImage& image) {
     const int w = std::max(0, image.width());
     const int h = std::max(0, image.height());
     const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
     const size_t pixels = stride * size_t(h);
-    std::vector<uint8_t> b(54 + pixels, 0);
+    if (!BitmapAffordable(w, h) || 54 + pixels > UINT32_MAX) return {};
+    std::vector<uint8_t> b;
+    try {
+        b.assign(54 + pixels, 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     b[0] = 'B';
     b[1] = 'M';
     Put32(b, 2, uint32_t(b.size()));
@@ -73,6 +90,7 @@ std::vector<uint8_t> BmpFileOf(const QImage& image) {
     Put32(b, 34, uint32_t(pixels));
     if (w == 0 || h == 0) return b;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull()) return {};
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         uint8_t* out = b.data() + 54 + stride * size_t(h - 1 - y);
@@ -88,6 +106,7 @@ std::vector<uint8_t> BmpFileOf(const QImage& image) {
 QImage StretchImage(const QImage& image, int width, int height) {
     if (width <= 0 || height <= 0 || image.isNull()) return QImage();
     if (image.width() == width && image.height() == height) return image;
+    if (!BitmapAffordable(width, height)) return QImage();
     // Qt's smooth scaling averages areas when shrinking (and splits big pictures over threads).
     return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
@@ -137,8 +156,14 @@ void DrawingPanel::SyncBitmap() const {
 void DrawingPanel::ResizeBitmap() const {
     const QSize size(ClientWidth(), ClientHeight());
     if (bitmap_.size() == size) return;
+    if (!keepsBitmap_) {
+        // The scratch image of a panel without a bitmap is made only when something draws.
+        bitmap_ = QImage();
+        return;
+    }
     QImage next = BlankImage(size, background_);
-    if (!bitmap_.isNull()) Blit(next, bitmap_, bitmap_.rect(), QPoint(0, 0));
+    // Beyond the budget the panel has no pixels until it is sized down again.
+    if (!next.isNull() && !bitmap_.isNull()) Blit(next, bitmap_, bitmap_.rect(), QPoint(0, 0));
     bitmap_ = next;
 }
 
@@ -149,6 +174,7 @@ void DrawingPanel::resizeEvent(QResizeEvent* event) {
 
 QImage& DrawingPanel::Target() {
     SyncBitmap();
+    if (!keepsBitmap_ && bitmap_.isNull()) bitmap_ = BlankImage(ClientSize(), background_);
     return bitmap_;
 }
 
@@ -169,20 +195,35 @@ void DrawingPanel::LineTo(int x, int y) {
     if (penWidth_ <= 1) {
         // Bresenham from the start point up to, but not including, the end point.
         const QRgb c = penColour_.rgb() | 0xff000000u;
-        int x0 = from.x(), y0 = from.y();
-        const int dx = std::abs(to.x() - x0), dy = -std::abs(to.y() - y0);
-        const int sx = x0 < to.x() ? 1 : -1, sy = y0 < to.y() ? 1 : -1;
-        int err = dx + dy;
-        const int w = img.width(), h = img.height();
-        while (!(x0 == to.x() && y0 == to.y())) {
+        // 64-bit steps: coordinates far outside the panel neither overflow nor are walked
+        // one by one where a straight line can be clipped exactly.
+        int64_t x0 = from.x(), y0 = from.y();
+        int64_t x1 = to.x(), y1 = to.y();
+        const int64_t w = img.width(), h = img.height();
+        if (y0 == y1 && x0 != x1) {
+            const int64_t step = x0 < x1 ? 1 : -1;
+            // Pixels x0, x0+step, ... up to but excluding x1, limited to -1..w.
+            if (step > 0) { x0 = std::max<int64_t>(x0, -1); x1 = std::max<int64_t>(x0, std::min<int64_t>(x1, w)); }
+            else { x0 = std::min<int64_t>(x0, w); x1 = std::min<int64_t>(x0, std::max<int64_t>(x1, -1)); }
+        } else if (x0 == x1 && y0 != y1) {
+            const int64_t step = y0 < y1 ? 1 : -1;
+            if (step > 0) { y0 = std::max<int64_t>(y0, -1); y1 = std::max<int64_t>(y0, std::min<int64_t>(y1, h)); }
+            else { y0 = std::min<int64_t>(y0, h); y1 = std::min<int64_t>(y0, std::max<int64_t>(y1, -1)); }
+        }
+        const int64_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int64_t err = dx + dy;
+        const bool visible = !img.isNull() && std::max(x0, x1) >= 0 && std::min(x0, x1) < w &&
+                             std::max(y0, y1) >= 0 && std::min(y0, y1) < h;
+        while (visible && !(x0 == x1 && y0 == y1)) {
             if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h) {
                 reinterpret_cast<QRgb*>(img.scanLine(y0))[x0] = c;
             }
-            const int e2 = 2 * err;
+            const int64_t e2 = 2 * err;
             if (e2 >= dy) { err += dy; x0 += sx; }
             if (e2 <= dx) { err += dx; y0 += sy; }
         }
-    } else {
+    } else if (!img.isNull()) {
         QPainter p(&img);
         p.setPen(QPen(penColour_, penWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawLine(from, to);
@@ -200,6 +241,7 @@ void DrawingPanel::Rectangle(int left, int top, int right, int bottom) {
     const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
     if (box.isEmpty()) return;
     QImage& img = Target();
+    if (img.isNull()) return;
     {
         QPainter p(&img);
         if (!hollowBrush_) p.fillRect(box, brushColour_);
@@ -219,6 +261,7 @@ void DrawingPanel::Ellipse(int left, int top, int right, int bottom) {
     const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
     if (box.isEmpty()) return;
     QImage& img = Target();
+    if (img.isNull()) return;
     {
         QPainter p(&img);
         p.setPen(QPen(penColour_, std::max(1, penWidth_)));
@@ -246,6 +289,7 @@ QColor DrawingPanel::Pixel(int x, int y) const {
 
 void DrawingPanel::FillRect(const QRect& r, const QColor& c) {
     QImage& img = Target();
+    if (img.isNull()) return;
     {
         QPainter p(&img);
         p.fillRect(r, QColor(c.rgb()));
@@ -261,6 +305,7 @@ void DrawingPanel::TextOut(int x, int y, const QString& text) {
     const QSize extent = TextExtent(text);
     const QRect r(x, y, extent.width(), extent.height());
     QImage& img = Target();
+    if (img.isNull()) return;
     {
         QPainter p(&img);
         p.setFont(DrawingFont());
@@ -322,6 +367,7 @@ void DrawingPanel::CopyFrom(const DrawingPanel& source, int srcX, int srcY, int 
 
 void DrawingPanel::SetBitmap(const QImage& image) {
     QImage& img = Target();
+    if (img.isNull()) return;
     img.fill(background_.rgb());
     if (!image.isNull()) Blit(img, image, image.rect(), QPoint(0, 0));
     update();
@@ -336,6 +382,7 @@ QImage DrawingPanel::ShownImage() const {
         return img;
     }
     QImage img = BlankImage(QSize(ClientWidth(), ClientHeight()), Qt::white);
+    if (img.isNull()) return img;
     if (auto* parent = qobject_cast<const DrawingPanel*>(parentWidget())) {
         const QPoint at = pos() - ClientOrigin(parent) + ClientOrigin(this);
         const QImage under = parent->ShownImage();
@@ -345,12 +392,18 @@ QImage DrawingPanel::ShownImage() const {
 }
 
 std::vector<uint8_t> DrawingPanel::Picture(int w, int h) const {
+    // No bytes when the pixels cannot be had (a size beyond the budget, memory refused): the
+    // caller's decoding of them fails instead of working on a picture of the wrong size.
+    const QSize client(ClientWidth(), ClientHeight());
+    if (w < 0) w = client.width();
+    if (h < 0) h = client.height();
+    if (!BitmapAffordable(w, h) || !BitmapAffordable(client.width(), client.height())) return {};
     QImage img = ShownImage();
-    if (w < 0) w = img.width();
-    if (h < 0) h = img.height();
+    if (img.isNull() && !client.isEmpty()) return {};
+    if (w == 0 || h == 0) return BmpFileOf(QImage());
     if (w != img.width() || h != img.height()) {
         img = StretchImage(img, w, h);
-        if (img.isNull()) img = QImage(std::max(0, w), std::max(0, h), QImage::Format_RGB32);
+        if (img.isNull()) return {};
     }
     return BmpFileOf(img);
 }
@@ -367,10 +420,11 @@ void DrawingPanel::paintEvent(QPaintEvent* event) {
         p.drawLine(0, height() - 1, width() - 1, height() - 1);
         p.drawLine(width() - 1, 0, width() - 1, height() - 1);
     }
-    if (keepsBitmap_) {
-        p.drawImage(o, Bitmap());
+    const QImage shown = keepsBitmap_ ? Bitmap() : ShownImage();
+    if (shown.isNull()) {
+        p.fillRect(QRect(o, QSize(ClientWidth(), ClientHeight())), background_);
     } else {
-        p.drawImage(o, ShownImage());
+        p.drawImage(o, shown);
     }
 }
 

@@ -102,7 +102,7 @@ public:
 
     // The bitmap (client size, RGB32). Writing through Bitmap() needs a Refresh() to show it.
     const QImage& Bitmap() const { SyncBitmap(); return bitmap_; }
-    QImage& Bitmap() { SyncBitmap(); return bitmap_; }
+    QImage& Bitmap() { return Target(); }
     // The font text is drawn and measured in: the widget's font with whole-pixel advances.
     QFont DrawingFont() const;
     // Replaces the content; the image is copied into the bitmap at (0,0) and the rest cleared.
@@ -112,7 +112,8 @@ public:
     QImage ShownImage() const;
     // The panel's picture as an uncompressed 24-bit BMP file (14 + 40 byte headers, no colour
     // table, rows bottom-up padded to 4 bytes), stretched to width x height when those are given
-    // and differ from the client size.
+    // and differ from the client size. No bytes when the panel or the asked size is beyond
+    // kMaxBitmapPixels or the memory cannot be had.
     std::vector<uint8_t> Picture(int width = -1, int height = -1) const;
     // Repaints the screen from the bitmap.
     void Refresh();
@@ -140,7 +141,13 @@ private:
     mutable QImage bitmap_;   // persistent bitmap (keepsBitmap) or scratch image
 };
 
-// An uncompressed 24-bit BMP file image of an image (bottom-up rows padded to 4 bytes).
+// The most pixels a panel bitmap or picture may have (1 GB of 32-bit pixels). A panel sized
+// beyond it keeps no pixels: drawing does nothing, Bitmap() is null, Picture() is no bytes.
+constexpr int64_t kMaxBitmapPixels = 256ll * 1024 * 1024;
+bool BitmapAffordable(int64_t width, int64_t height);
+
+// An uncompressed 24-bit BMP file image of an image (bottom-up rows padded to 4 bytes); no
+// bytes when the image is beyond kMaxBitmapPixels or the memory cannot be had.
 std::vector<uint8_t> BmpFileOf(const QImage& image);
 
 // The image stretched to width x height: area averaging when shrinking (split over threads for

@@ -5,6 +5,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QToolButton>
+#include <QValidator>
 
 #include "platform/gui/fatal.h"
 #include "platform/gui/form_window.h"
@@ -21,9 +22,27 @@ QChar Folded(QChar c) {
     return c;
 }
 
+// Pasted or dropped text reaches a numeric box only when every character is one it takes;
+// what the program writes is never refused.
+class CharacterRule : public QValidator {
+public:
+    CharacterRule(EditBox* box, std::function<bool(QChar)> accepts)
+        : QValidator(box), accepts_(std::move(accepts)) {}
+    State validate(QString& text, int&) const override {
+        for (QChar c : text) {
+            if (!accepts_(c)) return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    std::function<bool(QChar)> accepts_;
+};
+
 }  // namespace
 
 EditBox::EditBox(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new CharacterRule(this, [this](QChar c) { return codeWrite_ || Accepts(c); }));
     connect(this, &QLineEdit::textChanged, this, [this](const QString&) {
         if (!codeWrite_) RaiseChange();
     });

@@ -5,7 +5,8 @@
 //   only when the text changes.
 // - The character handler sees every typed character (its Unicode value) and returns the
 //   character to use; 0 drops it. Numeric boxes then take only digits, '-' and, for Double,
-//   '.' (full-width forms count as their ASCII letters).
+//   '.' (full-width forms count as their ASCII letters); text pasted or dropped into a numeric
+//   box is refused whole when it holds any other character.
 // - On losing the focus a numeric box's text is normalised: the number of the text
 //   (Int32OfText / NumberOfText, "%.13g"), 0 shown as an empty box. The change handler runs if
 //   the text changes by it.

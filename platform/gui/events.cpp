@@ -73,7 +73,8 @@ int VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Minus: return 189;
     case Qt::Key_Period: return 190;
     case Qt::Key_Slash: return 191;
-    case Qt::Key_Comma: return 188;
+    // The keypad's decimal key writes a comma under some keyboard layouts: still that key.
+    case Qt::Key_Comma: return keypad ? 190 : 188;
     case Qt::Key_Equal: return 187;
     case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
     case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;

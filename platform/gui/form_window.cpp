@@ -45,11 +45,22 @@ void FormWindow::Build(const std::function<void(FormWindow*)>& build) {
 }
 
 void FormWindow::Load(const std::function<void(FormWindow*)>& build) {
+    if (loaded_) {
+        // Already loaded: no second build, the open window is shown and activated.
+        if (closing_) return;
+        Show();
+        raise();
+        activateWindow();
+        return;
+    }
     Build(build);
     if (!closing_) Show();
 }
 
-void FormWindow::LoadHidden(const std::function<void(FormWindow*)>& build) { Build(build); }
+void FormWindow::LoadHidden(const std::function<void(FormWindow*)>& build) {
+    if (loaded_) return;
+    Build(build);
+}
 
 void FormWindow::Show() {
     if (closing_) return;
@@ -176,9 +187,13 @@ void FormWindow::RaiseMovedIfChanged(const QPoint& p) {
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (pendingSize_.isValid() && event->size() == pendingSize_) pendingSize_ = QSize();
+    // The widget's size, not the event's: a maximised window's resize event can still carry the
+    // size it had before.
+    if (pendingSize_.isValid() && (event->size() == pendingSize_ || size() == pendingSize_)) {
+        pendingSize_ = QSize();
+    }
     if (isMinimized()) return;
-    RaiseResizedIfChanged(event->size());
+    RaiseResizedIfChanged(size());
 }
 
 void FormWindow::moveEvent(QMoveEvent* event) {

@@ -76,6 +76,9 @@ Image DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
         return Image{};
     }
     png.format = PNG_FORMAT_BGRA;
+    // A 16-bit file without colour-space chunks holds sRGB samples like an 8-bit one;
+    // libpng would otherwise take them for linear light and brighten every mid tone.
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     Image image = AllocateImage(png.width, png.height, maxPixels);
     if (image.empty()) {
         png_image_free(&png);

@@ -50,6 +50,31 @@ TEST(DrawingPanel, LinesExcludeTheirEndPoint) {
     EXPECT_EQ(panel.Pixel(10, 10), QColor(Qt::white));
 }
 
+// Lines whose ends lie far outside the panel (a frame outline around a huge output size) draw
+// exactly their pixels inside it, in either direction, with the end point still left out.
+TEST(DrawingPanel, LinesWithFarAwayEndsDrawTheirPixelsInside) {
+    struct Case { int x1, y1, x2, y2; QPoint inked, blank; };
+    const Case cases[] = {
+        {-2000000000, 5, 2000000000, 5, {19, 5}, {0, 6}},
+        {2000000000, 5, -2000000000, 5, {0, 5}, {19, 6}},
+        {4, -2000000000, 4, 2000000000, {4, 19}, {5, 0}},
+        {4, 2000000000, 4, -2000000000, {4, 0}, {5, 19}},
+        {-2000000000, 7, 12, 7, {11, 7}, {12, 7}},    // the end point inside stays blank
+        {12, 2000000000, 12, 3, {12, 4}, {12, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
+        gui::DrawingPanel panel;
+        panel.resize(20, 20);
+        panel.Clear();
+        panel.setPenColour(Qt::blue);
+        panel.Line(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(panel.Pixel(c.inked.x(), c.inked.y()), QColor(Qt::blue));
+        EXPECT_EQ(panel.Pixel(c.blank.x(), c.blank.y()), QColor(Qt::white));
+        EXPECT_EQ(panel.CurrentPoint(), QPoint(c.x2, c.y2));
+    }
+}
+
 TEST(DrawingPanel, EllipseAndRectangleBoxesExcludeRightAndBottom) {
     gui::DrawingPanel panel;
     panel.resize(20, 20);
@@ -205,6 +230,46 @@ TEST(DrawingPanel, TextExtentMeasuresInThePanelsFont) {
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 100; ++x) inked |= panel.Pixel(x, y) != QColor(Qt::white);
     EXPECT_TRUE(inked);
+}
+
+// A panel sized beyond what memory allows (a typed output size of 32627 x 32627 would be a
+// 4 GB bitmap) keeps working without pixels: drawing does nothing, its picture is no bytes,
+// and it works again at a sane size.
+TEST(DrawingPanel, HugeSizeFailsSoftAndRecovers) {
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "keeps a bitmap" : "keeps none");
+        gui::DrawingPanel view;
+        view.resize(40, 30);
+        auto* panel = new gui::DrawingPanel(&view);
+        panel->setKeepsBitmap(keeps);
+        panel->resize(32627, 32627);
+        EXPECT_EQ(panel->ClientSize(), QSize(32627, 32627));
+        panel->Clear();
+        panel->Line(0, 0, 30000, 30000);
+        panel->Rectangle(0, 0, 20000, 20000);
+        panel->TextOut(5, 5, "W");
+        panel->SetPixel(3, 3, Qt::red);
+        EXPECT_FALSE(panel->Pixel(3, 3).isValid());
+        EXPECT_TRUE(panel->Picture().empty());
+        EXPECT_TRUE(panel->Picture(32627, 32627).empty());
+        view.CopyFrom(*panel, 0, 0, 0, 0);
+
+        panel->resize(4, 3);
+        panel->SetPixel(1, 1, Qt::red);
+        EXPECT_EQ(panel->Pixel(1, 1), keeps ? QColor(Qt::red) : QColor(Qt::white));
+        EXPECT_EQ(Le32(panel->Picture(), 18), 4u);
+    }
+}
+
+// Asking a small panel for a picture far larger than memory allows gives no bytes, not a
+// wrong-sized or empty-headed BMP.
+TEST(DrawingPanel, PictureStretchedBeyondMemoryIsNoBytes) {
+    gui::DrawingPanel panel;
+    panel.resize(8, 8);
+    panel.Clear();
+    EXPECT_TRUE(panel.Picture(100000, 100000).empty());
+    EXPECT_TRUE(panel.Picture(2000000000, 1).empty());
+    EXPECT_EQ(Le32(panel.Picture(16, 16), 18), 16u);
 }
 
 }  // namespace

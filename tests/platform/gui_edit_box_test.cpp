@@ -1,5 +1,6 @@
 // Edit boxes: change, character, spin and focus-loss rules.
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -84,6 +85,29 @@ TEST_F(EditBoxFixture, NumericBoxesTakeOnlyTheirCharacters) {
         QTest::keyClicks(box, c.typed);
         EXPECT_EQ(box->text(), c.kept) << c.typed;
     }
+}
+
+TEST_F(EditBoxFixture, PastedTextMustHoldOnlyTheBoxsCharacters) {
+    struct Case { gui::EditBox::Mode mode; const char* pasted; const char* kept; };
+    const Case cases[] = {
+        {gui::EditBox::Integer32, "12ab", ""},
+        {gui::EditBox::Integer32, "-120", "-120"},
+        {gui::EditBox::Integer32, "1.5", ""},
+        {gui::EditBox::Double, "30.5", "30.5"},
+        {gui::EditBox::Double, "3e5", ""},
+        {gui::EditBox::Text, "12ab", "12ab"},
+    };
+    for (const Case& c : cases) {
+        box->setMode(c.mode);
+        box->SetTextFromCode("");
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        box->paste();
+        EXPECT_EQ(box->text(), c.kept) << c.pasted;
+    }
+    // What the program writes is taken as it is.
+    box->setMode(gui::EditBox::Integer32);
+    box->SetTextFromCode("12.9");
+    EXPECT_EQ(box->text(), "12.9");
 }
 
 TEST_F(EditBoxFixture, EnterGoesThroughTheCharacterHandler) {

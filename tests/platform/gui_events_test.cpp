@@ -28,6 +28,8 @@ TEST(VirtualKeys, KeypadAndMainKeyboardCodes) {
         {Qt::Key_0, Qt::KeypadModifier, 48},
         {Qt::Key_Minus, Qt::KeypadModifier, 189},
         {Qt::Key_Period, Qt::KeypadModifier, 190},
+        {Qt::Key_Comma, Qt::KeypadModifier, 190},   // the decimal key of a comma layout
+        {Qt::Key_Comma, Qt::NoModifier, 188},
         {Qt::Key_Slash, Qt::KeypadModifier, 191},
         {Qt::Key_Plus, Qt::KeypadModifier, 107},
         {Qt::Key_Asterisk, Qt::KeypadModifier, 106},

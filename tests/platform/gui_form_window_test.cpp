@@ -143,6 +143,47 @@ TEST(FormWindow, RestoringFromMinimisedRaisesResized) {
     QApplication::processEvents();
 }
 
+TEST(FormWindow, LoadingALoadedWindowOpensNoSecondOneAndActivatesIt) {
+    Journal j;
+    int builds = 0;
+    auto* w = new gui::FormWindow;
+    const auto build = [&](gui::FormWindow* self) {
+        ++builds;
+        Wire(self, j);
+        self->setCentralWidget(new QWidget(self));
+        self->resize(120, 80);
+    };
+    w->LoadHidden(build);
+    EXPECT_FALSE(w->isVisible());
+    j.lines.clear();
+    w->Load(build);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(j.Text(), "");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    w->CloseFromCode();
+    QApplication::processEvents();
+}
+
+TEST(FormWindow, RestoringFromMaximisedRaisesResizedWithTheOldSize) {
+    Journal j;
+    auto* w = new gui::FormWindow;
+    w->Load([&](gui::FormWindow* self) {
+        self->setCentralWidget(new QWidget(self));
+        self->resize(200, 100);
+    });
+    Wire(w, j);
+    w->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(w->ClientWidth() != 200);
+    ASSERT_FALSE(j.lines.isEmpty()) << "maximised";
+    j.lines.clear();
+    w->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY(w->ClientWidth() == 200);
+    EXPECT_TRUE(j.lines.contains("resized 200x100")) << j.Text();
+    w->CloseFromCode();
+    QApplication::processEvents();
+}
+
 TEST(FormWindow, CloseFromCodeRunsDestroyedWithoutTheCloseQuery) {
     Journal j;
     QPointer<gui::FormWindow> w = new gui::FormWindow;

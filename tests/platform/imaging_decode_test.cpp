@@ -427,6 +427,67 @@ TEST(ImagingDecodePng, TransparencyIsDrawnOverWhiteAndDamageGivesNoPicture) {
     EXPECT_TRUE(imaging::Decode(forged).empty());
 }
 
+// A PNG written through libpng's full interface with no colour-space chunks at all (no
+// gAMA, sRGB or cHRM), as many writers of 16-bit files leave them: every sample is `sample`.
+Bytes MakePlainPng(int bitDepth, int colourType, int channels, uint16_t sample) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return Bytes{};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* b = static_cast<Bytes*>(png_get_io_ptr(p));
+            b->insert(b->end(), data, data + n);
+        },
+        nullptr);
+    const int w = 3, h = 2;
+    png_set_IHDR(png, info, w, h, bitDepth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int bytesPerSample = bitDepth / 8;
+    Bytes row(static_cast<size_t>(w) * channels * bytesPerSample);
+    for (size_t i = 0; i < row.size(); i += bytesPerSample) {
+        if (bytesPerSample == 2) row[i] = sample >> 8, row[i + 1] = sample & 0xFF;
+        else row[i] = static_cast<uint8_t>(sample);
+    }
+    for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Without colour-space chunks the samples are the sRGB values themselves, whatever the bit
+// depth: a 16-bit sample of 0x8080 is the 8-bit 0x80, not a linear light level to be
+// brightened.
+TEST(ImagingDecodePng, SamplesWithoutColourSpaceChunksAreTakenAsTheyAre) {
+    struct Case {
+        const char* name;
+        int bitDepth, colourType, channels;
+        uint16_t sample;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"8-bit RGB", 8, PNG_COLOR_TYPE_RGB, 3, 0x80, 0xFF808080u},
+        {"16-bit RGB", 16, PNG_COLOR_TYPE_RGB, 3, 0x8080, 0xFF808080u},
+        {"16-bit grey", 16, PNG_COLOR_TYPE_GRAY, 1, 0x4040, 0xFF404040u},
+        {"16-bit RGBA, opaque", 16, PNG_COLOR_TYPE_RGB_ALPHA, 4, 0xFFFF, kWhite},
+        {"16-bit grey and alpha, opaque", 16, PNG_COLOR_TYPE_GRAY_ALPHA, 2, 0xFFFF, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = MakePlainPng(c.bitDepth, c.colourType, c.channels, c.sample);
+        ASSERT_FALSE(bytes.empty());
+        const Image image = imaging::Decode(bytes);
+        ASSERT_EQ(image.width, 3);
+        ASSERT_EQ(image.height, 2);
+        for (uint32_t p : image.pixels) EXPECT_TRUE(Near(p, c.want, 1));
+    }
+}
+
 int WriteToBytes(GifFileType* gif, const GifByteType* data, int n) {
     Bytes* out = static_cast<Bytes*>(gif->UserData);
     out->insert(out->end(), data, data + n);
