@@ -14,6 +14,8 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/view_fixture.h"
+
 namespace {
 
 class CaptureFrameTest : public ::testing::Test {
@@ -21,22 +23,10 @@ protected:
     void SetUp() override { LoadMainWindow(); }
 
     // A grey picture as large as the view, loaded and shown.
-    static void ShowPicture() {
-        QImage picture(411, 279, QImage::Format_RGB32);
-        picture.fill(QColor(128, 128, 128));
-        PictureView.pictureHandle = picture;
-        PictureView.hasPicture = 1;
-        PictureView.zoom = 1.0;
-        RebuildView();
-    }
+    static void ShowPicture() { testsupport::ShowInView(testsupport::PlainPicture(411, 279, QColor(128, 128, 128))); }
 
     static void PutFrame(int left, int top, int width, int height) {
-        CaptureFrame.left = left;
-        CaptureFrame.top = top;
-        CaptureFrame.width = width;
-        CaptureFrame.height = height;
-        PlaceCapturePanel();
-        RefreshViewPanel();
+        testsupport::PutFrame(left, top, width, height);
     }
 };
 

@@ -17,6 +17,8 @@
 #include "workspace/output_size.h"
 #include "workspace/records.h"
 
+#include "common/view_fixture.h"
+
 namespace {
 
 class OutputSizeTest : public ::testing::Test {
@@ -30,14 +32,7 @@ protected:
         emit combo->activated(index);
     }
 
-    static void ShowPicture() {
-        QImage picture(800, 600, QImage::Format_RGB32);
-        picture.fill(QColor(128, 128, 128));
-        PictureView.pictureHandle = picture;
-        PictureView.hasPicture = 1;
-        PictureView.zoom = 1.0;
-        RebuildView();
-    }
+    static void ShowPicture() { testsupport::ShowInView(testsupport::PlainPicture(800, 600, QColor(128, 128, 128))); }
 
     static QSize ViewSize() {
         return {gui::Width(Main().可视画板), gui::Height(Main().可视画板)};

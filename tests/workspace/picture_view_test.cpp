@@ -11,6 +11,8 @@
 #include "workspace/picture_view.h"
 #include "workspace/records.h"
 
+#include "common/view_fixture.h"
+
 namespace {
 
 // Each pixel tells where it came from: red and green the column, blue the row.
@@ -23,21 +25,10 @@ QImage Coded(int w, int h) {
     return img;
 }
 
-QImage Plain(int w, int h, QColor c) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
+QImage Plain(int w, int h, QColor c) { return testsupport::PlainPicture(w, h, c); }
 
 // A picture as a load leaves it: scrolled to the middle.
-void Show(const QImage& picture, double zoom) {
-    PictureView.pictureHandle = picture;
-    PictureView.hasPicture = 1;
-    PictureView.zoom = zoom;
-    PictureView.hScrollFraction = 0.5;
-    PictureView.vScrollFraction = 0.5;
-    RebuildView();
-}
+void Show(const QImage& picture, double zoom) { testsupport::ShowInView(picture, zoom); }
 
 class PictureViewTest : public ::testing::Test {
 protected:

@@ -25,6 +25,8 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/view_fixture.h"
+
 namespace {
 
 const char kNoPicture[] = "请打开一张图片或拍照一幅图象再进行操作。";
@@ -46,21 +48,11 @@ protected:
                 picture.setPixel(x, y, qRgb((x + grain) & 0xFF, (y * 2 + grain) & 0xFF, (x ^ y) & 0xFF));
             }
         }
-        PictureView.pictureHandle = picture;
-        PictureView.hasPicture = 1;
-        PictureView.zoom = zoom;
-        PictureView.hScrollFraction = 0.5;
-        PictureView.vScrollFraction = 0.5;
-        RebuildView();
+        testsupport::ShowInView(picture, zoom);
     }
 
     static void PutFrame(int left, int top, int width, int height) {
-        CaptureFrame.left = left;
-        CaptureFrame.top = top;
-        CaptureFrame.width = width;
-        CaptureFrame.height = height;
-        PlaceCapturePanel();
-        RefreshViewPanel();
+        testsupport::PutFrame(left, top, width, height);
     }
 
     std::string PathOf(const std::string& name) const { return folder_.path().toStdString() + "/" + name; }
