@@ -175,7 +175,9 @@ std::optional<std::string> ProfileTextWithValue(std::string_view fileBytes,
     IniText ini = DecodeIni(fileBytes);
     const size_t start = FindSection(ini, section);
     if (start == std::string::npos) {
-        ini.lines.push_back("[" + std::string(section) + "]");
+        std::string header(1, '[');
+        header.append(section).push_back(']');
+        ini.lines.push_back(std::move(header));
         ini.lines.push_back(std::string(key) + "=" + oneLine);
         ini.endsWithLineEnd = true;
         return JoinLines(ini);

@@ -73,9 +73,11 @@ TEST(ClipboardBitmap, BytesFollowTheClipboardLayout) {
         const imaging::Image back = imaging::Decode(bytes);
         ASSERT_EQ(back.width, c.width);
         ASSERT_EQ(back.height, c.height);
-        if (c.bits != 16)
-            for (int y = 0; y < c.height; ++y)
+        if (c.bits != 16) {
+            for (int y = 0; y < c.height; ++y) {
                 for (int x = 0; x < c.width; ++x) EXPECT_EQ(back.at(x, y), picture.pixel(x, y) | 0xFF000000u);
+            }
+        }
     }
 }
 

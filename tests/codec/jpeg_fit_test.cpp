@@ -134,7 +134,9 @@ TEST(JpegFit, FloorSparesEncodesButNotTheAnswer) {
         }
         // Side jobs run once each; once the search is decided they may be skipped.
         EXPECT_LE(sideRuns.load(), 3) << c.name;
-        if (c.winner < 0) EXPECT_EQ(sideRuns.load(), 3) << c.name;
+        if (c.winner < 0) {
+            EXPECT_EQ(sideRuns.load(), 3) << c.name;
+        }
     }
 }
 
