@@ -1,6 +1,7 @@
 #include "platform/profile/profile.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/files/files.h"
