@@ -13,6 +13,17 @@
 
 namespace {
 
+// The six settings the start-up reader fills.
+void ExpectSettings(const std::string& saveDir, int namingMode, const std::string& format,
+                    const std::string& customPrefix, int shutterSound, int keepSettings) {
+    EXPECT_EQ(BatchSettings.saveDir, saveDir);
+    EXPECT_EQ(BatchSettings.namingMode, namingMode);
+    EXPECT_EQ(BatchSettings.format, format);
+    EXPECT_EQ(BatchSettings.customPrefix, customPrefix);
+    EXPECT_EQ(BatchSettings.shutterSound, shutterSound);
+    EXPECT_EQ(BatchSettings.keepSettings, keepSettings);
+}
+
 class BatchSettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,12 +66,7 @@ TEST_F(BatchSettingsFileTest, NoFileGivesTheDefaults) {
     BatchSettings.namingMode = 3;  // start-up overwrites whatever was there
     BatchSettings.keepSettings = 1;
     ReadBatchSettings();
-    EXPECT_EQ(BatchSettings.saveDir, "");
-    EXPECT_EQ(BatchSettings.namingMode, 0);
-    EXPECT_EQ(BatchSettings.format, ".JPG");
-    EXPECT_EQ(BatchSettings.customPrefix, "");
-    EXPECT_EQ(BatchSettings.shutterSound, 0);
-    EXPECT_EQ(BatchSettings.keepSettings, 0);
+    ExpectSettings("", 0, ".JPG", "", 0, 0);
     const BatchFrameKeys keys = ReadBatchFrameKeys();
     EXPECT_EQ(keys.width, "");
     EXPECT_EQ(keys.height, "");
@@ -144,12 +150,7 @@ TEST_F(BatchSettingsFileTest, OkWritesAllNineKeysInOrder) {
     // The next run reads back what the OK kept.
     BatchSettings = BatchSettingsRecord{};
     ReadBatchSettings();
-    EXPECT_EQ(BatchSettings.saveDir, "/home/u/照片");
-    EXPECT_EQ(BatchSettings.namingMode, 2);
-    EXPECT_EQ(BatchSettings.format, ".JPG");
-    EXPECT_EQ(BatchSettings.customPrefix, "班级");
-    EXPECT_EQ(BatchSettings.shutterSound, 1);
-    EXPECT_EQ(BatchSettings.keepSettings, 1);
+    ExpectSettings("/home/u/照片", 2, ".JPG", "班级", 1, 1);
 
     // Other formats leave the JPG size empty; the keys are updated where they stand.
     BatchSettings.format = ".BMP";

@@ -125,22 +125,37 @@ TEST(FormWindow, ResizedHandlerRunsNestedFromAnotherHandler) {
     QApplication::processEvents();
 }
 
-TEST(FormWindow, RestoringFromMinimisedRaisesResized) {
-    Journal j;
-    auto* w = new gui::FormWindow;
-    w->Load([&](gui::FormWindow* self) {
-        self->setCentralWidget(new QWidget(self));
-        self->resize(200, 100);
-    });
-    Wire(w, j);
-    w->setWindowState(Qt::WindowMinimized);
-    QApplication::processEvents();
-    j.lines.clear();
-    w->setWindowState(Qt::WindowNoState);
-    QApplication::processEvents();
-    EXPECT_TRUE(j.lines.contains("resized 200x100")) << j.Text();
-    w->CloseFromCode();
-    QApplication::processEvents();
+// Restoring raises the resized handler, also when the restored size is the one the window
+// had before it was minimised or maximised.
+TEST(FormWindow, RestoringFromMinimisedOrMaximisedRaisesResized) {
+    for (const Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
+        const bool maximised = state == Qt::WindowMaximized;
+        SCOPED_TRACE(maximised ? "maximised" : "minimised");
+        Journal j;
+        auto* w = new gui::FormWindow;
+        w->Load([&](gui::FormWindow* self) {
+            self->setCentralWidget(new QWidget(self));
+            self->resize(200, 100);
+        });
+        Wire(w, j);
+        w->setWindowState(state);
+        if (maximised) {
+            QTRY_VERIFY(w->ClientWidth() != 200);
+            ASSERT_FALSE(j.lines.isEmpty()) << "maximised";
+        } else {
+            QApplication::processEvents();
+        }
+        j.lines.clear();
+        w->setWindowState(Qt::WindowNoState);
+        if (maximised) {
+            QTRY_VERIFY(w->ClientWidth() == 200);
+        } else {
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(j.lines.contains("resized 200x100")) << j.Text();
+        w->CloseFromCode();
+        QApplication::processEvents();
+    }
 }
 
 TEST(FormWindow, LoadingALoadedWindowOpensNoSecondOneAndActivatesIt) {
@@ -161,25 +176,6 @@ TEST(FormWindow, LoadingALoadedWindowOpensNoSecondOneAndActivatesIt) {
     EXPECT_EQ(j.Text(), "");
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    w->CloseFromCode();
-    QApplication::processEvents();
-}
-
-TEST(FormWindow, RestoringFromMaximisedRaisesResizedWithTheOldSize) {
-    Journal j;
-    auto* w = new gui::FormWindow;
-    w->Load([&](gui::FormWindow* self) {
-        self->setCentralWidget(new QWidget(self));
-        self->resize(200, 100);
-    });
-    Wire(w, j);
-    w->setWindowState(Qt::WindowMaximized);
-    QTRY_VERIFY(w->ClientWidth() != 200);
-    ASSERT_FALSE(j.lines.isEmpty()) << "maximised";
-    j.lines.clear();
-    w->setWindowState(Qt::WindowNoState);
-    QTRY_VERIFY(w->ClientWidth() == 200);
-    EXPECT_TRUE(j.lines.contains("resized 200x100")) << j.Text();
     w->CloseFromCode();
     QApplication::processEvents();
 }
