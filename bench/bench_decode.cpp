@@ -56,7 +56,7 @@ int BenchDecode(int argc, char** argv) {
     }
     const imaging::Format format = imaging::SniffFormat(bytes.data(), bytes.size());
 
-    imaging::Image image = imaging::DecodeFile(path);  // warm-up, and the size to print
+    imaging::Image image = imaging::Decode(bytes);  // warm-up, and the size to print
     if (image.empty()) {
         std::printf("none\n");
     } else {

@@ -1,13 +1,12 @@
 // pelmaro-bench rebuild FILE: the cost of redrawing the view from a picture, against the
 // cost of decoding that picture, measured in the same run.
 #include <QApplication>
-#include <QImage>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "bench/bench.h"
+#include "codec/picture_qimage.h"
 #include "platform/gui/fatal.h"
 #include "platform/imaging/decode.h"
 #include "workspace/handlers.h"
@@ -28,15 +27,6 @@ double BestMs(int runs, F&& f) {
         if (ms < best) best = ms;
     }
     return best;
-}
-
-QImage ToQImage(const imaging::Image& image) {
-    QImage q(image.width, image.height, QImage::Format_RGB32);
-    for (int y = 0; y < image.height; ++y) {
-        std::memcpy(q.scanLine(y), image.pixels.data() + static_cast<size_t>(y) * image.width,
-                    static_cast<size_t>(image.width) * 4);
-    }
-    return q;
 }
 
 }  // namespace

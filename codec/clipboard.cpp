@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <cstring>
 #include <new>
 
+#include "codec/picture_qimage.h"
 #include "platform/imaging/clipboard_bmp.h"
 #include "platform/imaging/decode.h"
 
@@ -46,20 +46,7 @@ imaging::Image OpaquePixels(const QImage& picture) {
     for (int y = 0; y < image.height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
         uint32_t* out = &image.at(0, y);
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t p = row[x];
-            const uint32_t a = alpha ? p >> 24 : 0xFF;
-            if (a == 0xFF) {
-                out[x] = p | 0xFF000000u;
-                continue;
-            }
-            uint32_t q = 0xFF000000u;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const uint32_t c = (p >> shift) & 0xFF;
-                q |= ((c * a + 255 * (255 - a) + 127) / 255) << shift;
-            }
-            out[x] = q;
-        }
+        for (int x = 0; x < image.width; ++x) out[x] = alpha ? imaging::ArgbOverWhite(row[x]) : row[x] | 0xFF000000u;
     }
     return image;
 }
@@ -102,11 +89,8 @@ BitmapHandle CreateBitmapHandleFromBytes(const imaging::Bytes& bytes, int32_t wi
     if (bytes.empty() || width < 0 || height < 0) return nullptr;
     const imaging::Image picture = imaging::Decode(bytes);
     if (picture.empty()) return nullptr;
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    QImage image = ToQImage(picture);
     if (image.isNull()) return nullptr;
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(image.scanLine(y), picture.pixels.data() + static_cast<size_t>(y) * picture.width,
-                    static_cast<size_t>(picture.width) * 4);
     const int w = width > 0 ? width : picture.width;
     const int h = height > 0 ? height : picture.height;
     if (w != picture.width || h != picture.height) {

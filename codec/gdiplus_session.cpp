@@ -29,10 +29,20 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The identifiers of the encoders 1 to 5, parsed once.
+const std::array<EncoderClsid, 5>& EncoderIds() {
+    static const std::array<EncoderClsid, 5> ids = [] {
+        std::array<EncoderClsid, 5> parsed{};
+        for (size_t i = 0; i < parsed.size(); ++i) parsed[i] = ClsidFromString(kEncoderClsidTexts[i]);
+        return parsed;
+    }();
+    return ids;
+}
+
 // The encoder number of a class identifier, 0 for none.
 int EncoderOf(const EncoderClsid& clsid) {
     for (int format = kEncoderBmp; format <= kEncoderPng; ++format)
-        if (clsid == ClsidFromString(kEncoderClsidTexts[format - 1])) return format;
+        if (clsid == EncoderIds()[format - 1]) return format;
     return 0;
 }
 
@@ -85,7 +95,7 @@ imaging::Bytes EncodeGdiPlusBitmap(int format, int quality, bool useQuality) {
 
 EncoderClsid GetEncoderClsid(int format) {
     if (format < kEncoderJpeg || format > kEncoderPng) format = kEncoderBmp;
-    return ClsidFromString(kEncoderClsidTexts[format - 1]);
+    return EncoderIds()[format - 1];
 }
 
 EncoderClsid ClsidFromString(std::string_view text) {

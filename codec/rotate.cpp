@@ -34,25 +34,14 @@ int QuarterTurns(float angle) {
     return (static_cast<int>(turns) + 4) % 4;
 }
 
-// A pixel drawn over the opaque background.
-uint32_t Over(uint32_t pixel, uint32_t background) {
-    const uint32_t a = pixel >> 24;
-    if (a == 0xFF) return pixel;
-    uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t c = (pixel >> shift) & 0xFF, d = (background >> shift) & 0xFF;
-        out |= ((c * a + d * (255 - a) + 127) / 255) << shift;
-    }
-    return out;
-}
-
-// Moves every pixel of `source` onto `canvas`, turned by `turns` quarter turns clockwise.
-void TurnByQuarters(const imaging::Image& source, int turns, uint32_t background, imaging::Image& canvas) {
+// Moves every pixel of `source` (opaque, as decoded) onto `canvas`, turned by `turns` quarter
+// turns clockwise.
+void TurnByQuarters(const imaging::Image& source, int turns, imaging::Image& canvas) {
     const int w = source.width, h = source.height;
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = source.pixels.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
-            const uint32_t p = Over(row[x], background);
+            const uint32_t p = row[x];
             switch (turns) {
             case 0: canvas.at(x, y) = p; break;
             case 1: canvas.at(h - 1 - y, x) = p; break;
@@ -139,7 +128,7 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
     const bool exact = turns >= 0 && ((turns % 2 == 0 && canvasWidth == source.width && canvasHeight == source.height) ||
                                       (turns % 2 == 1 && canvasWidth == source.height && canvasHeight == source.width));
     if (exact) {
-        TurnByQuarters(source, turns, fill, canvas);
+        TurnByQuarters(source, turns, canvas);
     } else if (!DrawTurned(source, angle, fill, canvas)) {
         return false;
     }

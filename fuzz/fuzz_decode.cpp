@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint64_t kFuzzPixels = 4u << 20;
     const imaging::Image image = imaging::detail::DecodeWithBudget(data, size, kFuzzPixels);
-    if (!image.empty() && image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+    if (!image.empty() && !image.complete())
         __builtin_trap();
     // Decoded pictures are opaque.
     for (uint32_t p : image.pixels)

@@ -28,12 +28,10 @@ int32_t Step(int32_t value, int delta) {
     return Int32OfNumber(static_cast<double>(value) + delta);
 }
 
-// Copies the picture over the old outline, keeps CapturePanel on the frame, draws the outline.
+// Keeps CapturePanel on the frame, copies the picture over the old outline, draws the outline.
 void RedrawMovedFrame() {
-    MainWindowUi& ui = Main();
-    ui.可视画板->CopyFrom(*ui.显图画板, 0, 0, 0, 0);
     PlaceCapturePanel();
-    DrawCaptureFrame();
+    RefreshViewPanel();
 }
 
 void StopHold(HeldFlag flag) {

@@ -2,12 +2,10 @@
 // and closing it ends the program.
 #include "platform/files/files.h"
 #include "platform/gui/fatal.h"
-#include "platform/gui/fonts.h"
 #include "workspace/main_window.h"
 
 int main(int argc, char** argv) {
     gui::Application app(argc, argv);
-    gui::RegisterFontSubstitutions();
     MakeProgramFolderCurrent();
     LoadMainWindow();
     return app.exec();

@@ -15,7 +15,6 @@
 namespace {
 
 MainWindowUi g_ui;
-bool g_loaded = false;
 
 // Fonts the layout gives by pixel height ("fontPixelSize"): the face and weight come from
 // the layout's font.
@@ -111,10 +110,7 @@ void WireEvents(MainWindow* w) {
         AlignBars();
         OnMainWindowResized();
     });
-    w->SetDestroyedHandler([] {
-        OnMainWindowDestroy();
-        g_loaded = false;
-    });
+    w->SetDestroyedHandler(OnMainWindowDestroy);
     Hover(ui.centralwidget, OnMainWindowHover);
     LeftUp(ui.centralwidget, OnMainWindowMouseUp);
 
@@ -247,13 +243,11 @@ void Build(MainWindow* w) {
 MainWindow::MainWindow() = default;
 
 MainWindowUi& Main() { return g_ui; }
-bool MainWindowLoaded() { return g_loaded; }
 
 MainWindow* LoadMainWindow(bool show) {
     Q_INIT_RESOURCE(main_window);
     gui::RegisterFontSubstitutions();
     auto* w = new MainWindow;
-    g_loaded = true;
     const auto build = [w](gui::FormWindow*) { Build(w); };
     if (show) {
         w->Load(build);

@@ -19,7 +19,6 @@ struct MainWindowUi : Ui_MainWindow {
 
 // Valid from the start of LoadMainWindow until the window is destroyed.
 MainWindowUi& Main();
-bool MainWindowLoaded();
 
 // Builds MainWindow with its controls, wires every event to its handler and runs the created
 // handler, then the moved and resized events; shows the window unless `show` is false.

@@ -8,8 +8,8 @@
 #include <QMimeData>
 #include <QObject>
 #include <QWidget>
-#include <cstring>
 
+#include "codec/picture_qimage.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/fatal.h"
 #include "platform/gui/form_window.h"
@@ -27,22 +27,7 @@ const char* const kOpenFilter = "图片文件|*.bmp;*.jpg;*.gif;*.png;*.tiff;*.j
 
 // The decoded picture as the view holds it; a null image when the file is no picture we read
 // or its pixels cannot be had.
-QImage LoadPicture(const std::string& path) {
-    const imaging::Image image = imaging::DecodeFile(path);
-    if (image.empty()) {
-        return {};
-    }
-    QImage picture(image.width, image.height, QImage::Format_RGB32);
-    if (picture.isNull()) {
-        return {};
-    }
-    const size_t rowBytes = static_cast<size_t>(image.width) * sizeof(uint32_t);
-    for (int y = 0; y < image.height; ++y) {
-        std::memcpy(picture.scanLine(y), &image.pixels[static_cast<size_t>(y) * image.width],
-                    rowBytes);
-    }
-    return picture;
-}
+QImage LoadPicture(const std::string& path) { return ToQImage(imaging::DecodeFile(path)); }
 
 // A file that gives no picture leaves the current one as it is and says so.
 void ReportUnreadable(const std::string& path) {

@@ -40,9 +40,7 @@ std::string TextOf(const gui::EditBox* box) { return box->text().toStdString(); 
 void PlaceAndDrawFrame() {
     PlaceCapturePanel();
     if (PictureView.hasPicture == 1) {
-        MainWindowUi& ui = Main();
-        ui.可视画板->CopyFrom(*ui.显图画板, 0, 0, 0, 0);
-        DrawCaptureFrame();
+        RefreshViewPanel();
     }
 }
 
@@ -190,7 +188,6 @@ void OnFrameColourPickerChanged() {
     if (EditTools.textOn == 1) {
         CommitPendingText();
     }
-    ui.可视画板->CopyFrom(*ui.显图画板, 0, 0, 0, 0);
-    DrawCaptureFrame();
+    RefreshViewPanel();
     gui::Focus(ui.可视画板);
 }

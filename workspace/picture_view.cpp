@@ -10,6 +10,7 @@
 #include "platform/gui/geometry.h"
 #include "platform/gui/scroll_bar.h"
 #include "platform/imaging/image.h"
+#include "platform/text/text.h"
 #include "workspace/handlers.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr double kTolerance = 1e-7;
-
-int Truncate(double v) {
-    if (!(v == v)) return 0;  // NaN
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 struct ZoomedSize {
     int64_t width;
@@ -85,7 +79,7 @@ int SetUpScrolling(gui::ScrollBar* bar, int backSize, int displaySize, double& f
     bar->SetEnabled(true);
     bar->SetMaximum(backSize - displaySize);
     if (std::fabs(fraction) <= kTolerance) fraction = 0.5;
-    bar->SetPosition(Truncate(static_cast<double>(bar->Maximum()) * fraction));
+    bar->SetPosition(Int32OfNumber(static_cast<double>(bar->Maximum()) * fraction));
     return bar->Position();
 }
 

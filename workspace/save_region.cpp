@@ -46,9 +46,7 @@ void FocusView() { Main().可视画板->setFocus(); }
 int EncoderForName(const std::string& path) {
     const std::string folded = FullWidthToHalfWidth(AsciiLower(path));
     for (const OutputFormat& f : kOutputFormats) {
-        if (folded.size() >= f.ending.size() && folded.compare(folded.size() - f.ending.size(), f.ending.size(), f.ending) == 0) {
-            return f.encoder;
-        }
+        if (std::string_view(folded).ends_with(f.ending)) return f.encoder;
     }
     return 0;
 }

@@ -186,7 +186,10 @@ bool FolderExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
+namespace {
+
+template <class Bytes>
+bool ReadWholeFile(const std::string& path, Bytes& bytes) {
     bytes.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -195,7 +198,7 @@ bool ReadFile(const std::string& path, std::string& bytes) {
         close(fd);
         return false;
     }
-    std::string data;
+    Bytes data;
     if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     bool ok = true;
@@ -207,7 +210,7 @@ bool ReadFile(const std::string& path, std::string& bytes) {
             break;
         }
         if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
+        data.insert(data.end(), buffer, buffer + n);
     }
     close(fd);
     if (!ok) return false;
@@ -215,11 +218,12 @@ bool ReadFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes); }
+
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::string data;
-    const bool ok = ReadFile(path, data);
-    bytes.assign(data.begin(), data.end());
-    return ok;
+    return ReadWholeFile(path, bytes);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes) {

@@ -181,6 +181,18 @@ DialogScript::~DialogScript() {
     if (g_service == this) g_service = previous_;
 }
 
+template <class T>
+T DialogScript::Next(std::deque<T>& answers, ShownDialog shown, T unscripted) {
+    if (answers.empty()) {
+        shown.unscripted = true;
+    } else {
+        unscripted = std::move(answers.front());
+        answers.pop_front();
+    }
+    shown_.push_back(std::move(shown));
+    return unscripted;
+}
+
 Reply DialogScript::MessageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon) {
     ShownDialog s;
     s.kind = DialogKind::MessageBox;
@@ -188,27 +200,7 @@ Reply DialogScript::MessageBox(const QString& text, const QString& caption, Butt
     s.text = text;
     s.buttons = buttons;
     s.icon = icon;
-    Reply reply = buttons == Buttons::YesNo ? Reply::No : Reply::Ok;
-    if (replies_.empty()) {
-        s.unscripted = true;
-    } else {
-        reply = replies_.front();
-        replies_.pop_front();
-    }
-    shown_.push_back(s);
-    return reply;
-}
-
-std::optional<QString> DialogScript::NextPath(ShownDialog shown) {
-    std::optional<QString> path;
-    if (paths_.empty()) {
-        shown.unscripted = true;
-    } else {
-        path = paths_.front();
-        paths_.pop_front();
-    }
-    shown_.push_back(shown);
-    return path;
+    return Next(replies_, std::move(s), buttons == Buttons::YesNo ? Reply::No : Reply::Ok);
 }
 
 std::optional<QString> DialogScript::GetOpenFileName(const QString& title, const QString& filter,
@@ -218,7 +210,7 @@ std::optional<QString> DialogScript::GetOpenFileName(const QString& title, const
     s.caption = title;
     s.text = filter;
     s.open = options;
-    return NextPath(s);
+    return Next(paths_, std::move(s), std::optional<QString>());
 }
 
 std::optional<QString> DialogScript::GetSaveFileName(const QString& title, const QString& filter,
@@ -228,7 +220,7 @@ std::optional<QString> DialogScript::GetSaveFileName(const QString& title, const
     s.caption = title;
     s.text = filter;
     s.save = options;
-    std::optional<QString> path = NextPath(s);
+    std::optional<QString> path = Next(paths_, std::move(s), std::optional<QString>());
     if (path) *path = WithDefaultExtension(*path, options.defaultExtension);
     return path;
 }
@@ -238,37 +230,21 @@ std::optional<QString> DialogScript::BrowseForFolder(const QString& title, const
     s.kind = DialogKind::Folder;
     s.caption = title;
     s.initialFolder = initialFolder;
-    return NextPath(s);
+    return Next(paths_, std::move(s), std::optional<QString>());
 }
 
 std::optional<QColor> DialogScript::ChooseColour(const QColor& initial) {
     ShownDialog s;
     s.kind = DialogKind::Colour;
     s.initialColour = initial;
-    std::optional<QColor> c;
-    if (colours_.empty()) {
-        s.unscripted = true;
-    } else {
-        c = colours_.front();
-        colours_.pop_front();
-    }
-    shown_.push_back(s);
-    return c;
+    return Next(colours_, std::move(s), std::optional<QColor>());
 }
 
 std::optional<FontChoice> DialogScript::ChooseFont(const FontChoice& initial) {
     ShownDialog s;
     s.kind = DialogKind::Font;
     s.initialFont = initial;
-    std::optional<FontChoice> f;
-    if (fonts_.empty()) {
-        s.unscripted = true;
-    } else {
-        f = fonts_.front();
-        fonts_.pop_front();
-    }
-    shown_.push_back(s);
-    return f;
+    return Next(fonts_, std::move(s), std::optional<FontChoice>());
 }
 
 }  // namespace gui

@@ -119,7 +119,6 @@ public:
 
     const std::vector<ShownDialog>& Shown() const { return shown_; }
     const ShownDialog& Last() const { return shown_.back(); }
-    void ClearShown() { shown_.clear(); }
 
     Reply MessageBox(const QString& text, const QString& caption, Buttons buttons,
                      Icon icon) override;
@@ -133,7 +132,9 @@ public:
     std::optional<FontChoice> ChooseFont(const FontChoice& initial) override;
 
 private:
-    std::optional<QString> NextPath(ShownDialog shown);
+    // Records the dialog and takes the next scripted answer, or `unscripted` when none is left.
+    template <class T>
+    T Next(std::deque<T>& answers, ShownDialog shown, T unscripted);
 
     DialogService* previous_ = nullptr;
     std::deque<Reply> replies_;

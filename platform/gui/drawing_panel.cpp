@@ -122,7 +122,6 @@ DrawingPanel::~DrawingPanel() = default;
 void DrawingPanel::setKeepsBitmap(bool on) {
     if (on == keepsBitmap_) return;
     keepsBitmap_ = on;
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
     bitmap_ = QImage();
     ResizeBitmap();
     update();
@@ -281,8 +280,7 @@ void DrawingPanel::SetPixel(int x, int y, const QColor& c) {
 }
 
 QColor DrawingPanel::Pixel(int x, int y) const {
-    SyncBitmap();
-    const QImage img = keepsBitmap_ ? bitmap_ : ShownImage();
+    const QImage img = ShownImage();
     if (!img.rect().contains(x, y)) return QColor();
     return QColor(img.pixel(x, y));
 }
@@ -355,32 +353,16 @@ void DrawingPanel::CopyFrom(const DrawingPanel& source, int srcX, int srcY, int 
     if (w < 0) w = source.ClientWidth();
     if (h < 0) h = source.ClientHeight();
     if (w <= 0 || h <= 0) return;
-    const QImage from = source.keepsBitmap_ ? source.Bitmap() : source.ShownImage();
-    if (&source == this) {
-        const QImage copy = from.copy();
-        Blit(Target(), copy, QRect(srcX, srcY, w, h), QPoint(dstX, dstY));
-    } else {
-        Blit(Target(), from, QRect(srcX, srcY, w, h), QPoint(dstX, dstY));
-    }
+    // A copy within one panel reads the pixels as they were: writing to the bitmap detaches it
+    // from this shared copy first.
+    const QImage from = source.ShownImage();
+    Blit(Target(), from, QRect(srcX, srcY, w, h), QPoint(dstX, dstY));
     Touched(QRect(dstX, dstY, w, h));
-}
-
-void DrawingPanel::SetBitmap(const QImage& image) {
-    QImage& img = Target();
-    if (img.isNull()) return;
-    img.fill(background_.rgb());
-    if (!image.isNull()) Blit(img, image, image.rect(), QPoint(0, 0));
-    update();
 }
 
 QImage DrawingPanel::ShownImage() const {
     SyncBitmap();
-    if (keepsBitmap_) {
-        if (bitmap_.size() == QSize(ClientWidth(), ClientHeight())) return bitmap_;
-        QImage img = BlankImage(QSize(ClientWidth(), ClientHeight()), background_);
-        Blit(img, bitmap_, bitmap_.rect(), QPoint(0, 0));
-        return img;
-    }
+    if (keepsBitmap_) return bitmap_;  // the client size, or null beyond the budget
     QImage img = BlankImage(QSize(ClientWidth(), ClientHeight()), Qt::white);
     if (img.isNull()) return img;
     if (auto* parent = qobject_cast<const DrawingPanel*>(parentWidget())) {
@@ -420,7 +402,7 @@ void DrawingPanel::paintEvent(QPaintEvent* event) {
         p.drawLine(0, height() - 1, width() - 1, height() - 1);
         p.drawLine(width() - 1, 0, width() - 1, height() - 1);
     }
-    const QImage shown = keepsBitmap_ ? Bitmap() : ShownImage();
+    const QImage shown = ShownImage();
     if (shown.isNull()) {
         p.fillRect(QRect(o, QSize(ClientWidth(), ClientHeight())), background_);
     } else {

@@ -105,8 +105,6 @@ public:
     QImage& Bitmap() { return Target(); }
     // The font text is drawn and measured in: the widget's font with whole-pixel advances.
     QFont DrawingFont() const;
-    // Replaces the content; the image is copied into the bitmap at (0,0) and the rest cleared.
-    void SetBitmap(const QImage& image);
     // What the panel shows: its bitmap, or for a panel without one what the parent panel's
     // bitmap shows at its place (white outside the parent's bitmap).
     QImage ShownImage() const;

@@ -164,7 +164,6 @@ void EditBox::focusOutEvent(QFocusEvent* event) {
         const QString normal = NormalisedText();
         if (normal != text()) setText(normal);  // raises the change handler once
     }
-    if (onFocusLost_ && !EventsHeld()) Guard(onFocusLost_);
 }
 
 void EditBox::Spin(int step) {

@@ -62,7 +62,6 @@ public:
     void SetCharHandler(std::function<int(int ch)> h) { onChar_ = std::move(h); }
     void SetSpinHandler(std::function<void(int step)> h) { onSpin_ = std::move(h); }
     void SetFocusHandler(std::function<void()> h) { onFocus_ = std::move(h); }
-    void SetFocusLostHandler(std::function<void()> h) { onFocusLost_ = std::move(h); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -89,7 +88,6 @@ private:
     std::function<int(int)> onChar_;
     std::function<void(int)> onSpin_;
     std::function<void()> onFocus_;
-    std::function<void()> onFocusLost_;
 };
 
 }  // namespace gui

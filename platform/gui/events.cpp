@@ -5,10 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <vector>
@@ -113,6 +111,16 @@ QPoint ClientOrigin(const QWidget* widget) {
 
 namespace {
 
+// Runs every hook with the same arguments; false when any of them vetoes.
+template <class Hook, class... Args>
+bool RunAll(std::vector<Hook>& hooks, const Args&... args) {
+    bool go = true;
+    for (auto& h : hooks) {
+        if (h && !Guard([&] { return h(args...); })) go = false;
+    }
+    return go;
+}
+
 class Hooks : public QObject {
 public:
     explicit Hooks(QWidget* widget) : QObject(widget), widget_(widget) {
@@ -121,9 +129,8 @@ public:
     }
 
     std::vector<MouseHook> down, up, move, dblclick;
-    std::vector<KeyHook> keyDown, keyUp;
+    std::vector<KeyHook> keyDown;
     std::vector<WheelHook> wheel;
-    std::vector<PlainHook> focusIn, focusOut;
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override {
@@ -149,20 +156,10 @@ protected:
             if (!(pressed_ & m->buttons()) && FromChild(m->position().toPoint())) return false;
             return !RunMouse(move, m, ButtonBitsOf(m->buttons()));
         }
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
+        case QEvent::KeyPress: {
             if (QApplication::focusWidget() != widget_) return false;  // passed on by a child
             auto* k = static_cast<QKeyEvent*>(e);
-            // A held key repeats its key-down only, as the system's keyboard does.
-            if (e->type() == QEvent::KeyRelease && k->isAutoRepeat()) return false;
-            auto& list = e->type() == QEvent::KeyPress ? keyDown : keyUp;
-            const int vk = VirtualKeyOf(k);
-            const int mods = ModifierBitsOf(k->modifiers());
-            bool go = true;
-            for (auto& h : list) {
-                if (h && !Guard([&] { return h(vk, mods); })) go = false;
-            }
-            return !go;
+            return !RunAll(keyDown, VirtualKeyOf(k), ModifierBitsOf(k->modifiers()));
         }
         case QEvent::Wheel: {
             auto* w = static_cast<QWheelEvent*>(e);
@@ -174,19 +171,8 @@ protected:
             wheelRest_ %= 120;
             if (notches == 0) return false;
             const QPoint p = w->position().toPoint() - ClientOrigin(widget_);
-            const int mods = ModifierBitsOf(w->modifiers());
-            bool go = true;
-            for (auto& h : wheel) {
-                if (h && !Guard([&] { return h(notches, mods, p.x(), p.y()); })) go = false;
-            }
-            return !go;
+            return !RunAll(wheel, notches, ModifierBitsOf(w->modifiers()), p.x(), p.y());
         }
-        case QEvent::FocusIn:
-            for (auto& h : focusIn) if (h) Guard(h);
-            return false;
-        case QEvent::FocusOut:
-            for (auto& h : focusOut) if (h) Guard(h);
-            return false;
         default:
             return false;
         }
@@ -194,20 +180,12 @@ protected:
 
 private:
     // Qt passes a mouse event a child did not take on to its parent; those are not ours.
-    bool FromChild(const QPoint& pos) const {
-        QWidget* child = widget_->childAt(pos);
-        return child != nullptr;
-    }
+    bool FromChild(const QPoint& pos) const { return widget_->childAt(pos) != nullptr; }
 
     bool RunMouse(std::vector<MouseHook>& list, QMouseEvent* m, int buttons) {
         if (list.empty()) return true;
         const QPoint p = m->position().toPoint() - ClientOrigin(widget_);
-        const int mods = ModifierBitsOf(m->modifiers());
-        bool go = true;
-        for (auto& h : list) {
-            if (h && !Guard([&] { return h(buttons, mods, p.x(), p.y()); })) go = false;
-        }
-        return go;
+        return RunAll(list, buttons, ModifierBitsOf(m->modifiers()), p.x(), p.y());
     }
 
     QWidget* widget_;
@@ -240,10 +218,7 @@ void OnHover(QWidget* w, std::function<void(int, int)> hook) {
 }
 void OnDoubleClick(QWidget* w, MouseHook hook) { HooksOf(w)->dblclick.push_back(std::move(hook)); }
 void OnKeyDown(QWidget* w, KeyHook hook) { HooksOf(w)->keyDown.push_back(std::move(hook)); }
-void OnKeyUp(QWidget* w, KeyHook hook) { HooksOf(w)->keyUp.push_back(std::move(hook)); }
 void OnWheel(QWidget* w, WheelHook hook) { HooksOf(w)->wheel.push_back(std::move(hook)); }
-void OnFocusIn(QWidget* w, PlainHook hook) { HooksOf(w)->focusIn.push_back(std::move(hook)); }
-void OnFocusOut(QWidget* w, PlainHook hook) { HooksOf(w)->focusOut.push_back(std::move(hook)); }
 
 void OnClicked(QAbstractButton* button, PlainHook hook) {
     QObject::connect(button, &QAbstractButton::clicked, button, [hook = std::move(hook)] {

@@ -1,4 +1,4 @@
-// Event hooks on any widget: mouse, keys with Windows virtual-key codes, wheel notches, focus,
+// Event hooks on any widget: mouse, keys with Windows virtual-key codes, wheel notches,
 // and the user-only events (clicked, activated, triggered).
 //
 // Hooks are installed with event filters; several hooks may sit on one widget and run in the
@@ -58,10 +58,7 @@ void OnHover(QWidget* widget, std::function<void(int x, int y)> hook);
 // release that follows is a mouse-up as usual.
 void OnDoubleClick(QWidget* widget, MouseHook hook);
 void OnKeyDown(QWidget* widget, KeyHook hook);
-void OnKeyUp(QWidget* widget, KeyHook hook);
 void OnWheel(QWidget* widget, WheelHook hook);
-void OnFocusIn(QWidget* widget, PlainHook hook);
-void OnFocusOut(QWidget* widget, PlainHook hook);
 
 // User-only events: a click by mouse or key (setChecked / setCurrentIndex from code raise
 // nothing; QAbstractButton::click() counts as a user click).

@@ -144,7 +144,7 @@ void FormWindow::CentreOnScreen() {
 QSize FormWindow::OuterSize() const { return pendingSize_.isValid() ? pendingSize_ : size(); }
 
 QSize FormWindow::ClientSize() const {
-    const QSize inner = pendingSize_.isValid() ? pendingSize_ : size();
+    const QSize inner = OuterSize();
     return {inner.width(), std::max(0, inner.height() - MenuHeight())};
 }
 
@@ -157,15 +157,10 @@ void FormWindow::SetOuterSize(int w, int h) {
     RaiseResizedIfChanged(inner);
 }
 
-void FormWindow::SetClientSize(int w, int h) {
-    const QSize inner(std::max(0, w), std::max(0, h) + MenuHeight());
-    resize(inner);
-    if (size() != inner) pendingSize_ = inner;
-    RaiseResizedIfChanged(inner);
-}
+void FormWindow::SetClientSize(int w, int h) { SetOuterSize(w, std::max(0, h) + MenuHeight()); }
 
 void FormWindow::RaiseResized() {
-    reportedSize_ = pendingSize_.isValid() ? pendingSize_ : size();
+    reportedSize_ = OuterSize();
     if (loaded_ && !closing_ && onResized_ && !EventsHeld()) Guard(onResized_);
 }
 

@@ -28,13 +28,10 @@ void ScrollBar::Init() {
 void ScrollBar::sliderChange(SliderChange change) {
     QScrollBar::sliderChange(change);
     if (change != SliderValueChange || codeWrite_) return;
-    if (userPending_) {
-        userPending_ = false;
-        position_ = value();
-        if (onChanged_ && !EventsHeld()) Guard(onChanged_);
-    } else {
-        position_ = value();  // Qt's own setValue (a .ui file, a range change)
-    }
+    position_ = value();  // also after Qt's own setValue (a .ui file, a range change)
+    if (!userPending_) return;
+    userPending_ = false;
+    if (onChanged_ && !EventsHeld()) Guard(onChanged_);
 }
 
 void ScrollBar::SetPosition(int position) {

@@ -6,8 +6,7 @@ namespace imaging {
 
 Bytes BuildClipboardBmp(const Image& image, int bitsPerPixel) {
     const bool described =
-        !image.empty() && (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) &&
-        image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+        image.complete() && (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32);
     const BmpLayout layout{kClipboardInfoSize, described ? bitsPerPixel : 0, 0};
     return WriteBmpBytes(described ? &image : nullptr, layout);
 }

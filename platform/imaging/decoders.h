@@ -39,23 +39,4 @@ inline uint32_t Le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-inline uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) {
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
-// One channel drawn over white: c * a + 255 * (1 - a), rounded.
-inline uint32_t OverWhite(uint32_t c, uint32_t a) {
-    const uint32_t t = c * a + 255u * (255u - a) + 128u;
-    return (t + (t >> 8)) >> 8;  // divided by 255, rounded
-}
-
-// 0xAARRGGBB with straight alpha -> opaque pixel over white.
-inline uint32_t ArgbOverWhite(uint32_t argb) {
-    const uint32_t a = argb >> 24;
-    if (a == 0xFF) return argb;
-    if (a == 0) return 0xFFFFFFFFu;
-    return Opaque(OverWhite((argb >> 16) & 0xFF, a), OverWhite((argb >> 8) & 0xFF, a),
-                  OverWhite(argb & 0xFF, a));
-}
-
 }  // namespace imaging::detail

@@ -77,9 +77,7 @@ Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout) {
 }
 
 Bytes EncodeBmp24(const Image& image) {
-    if (image.empty() ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
-        return {};
+    if (!image.complete()) return {};
     return WriteBmpBytes(&image, BmpLayout{40, 24, 3780});  // 96 dots per inch
 }
 

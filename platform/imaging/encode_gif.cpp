@@ -112,9 +112,7 @@ bool WriteGif(const Image& image, const Indexed& indexed, Bytes& out) {
 }  // namespace
 
 Bytes EncodeGif(const Image& image) {
-    if (image.empty() ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
-        return {};
+    if (!image.complete()) return {};
     if (image.width > 0xFFFF || image.height > 0xFFFF) return {};  // sizes are 16-bit fields
     try {
         Indexed indexed;

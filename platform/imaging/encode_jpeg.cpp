@@ -160,10 +160,7 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
              const std::atomic<bool>* cancel, Learning* learning = nullptr) {
     if (tooLarge) *tooLarge = false;
     Bytes out;
-    if (image.empty() ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
-        return out;
-    }
+    if (!image.complete()) return out;
     if (quality < 0) quality = 0;
     if (quality > 100) quality = 100;
 

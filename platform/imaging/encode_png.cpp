@@ -74,9 +74,7 @@ bool RunPng(png_structp png, png_infop info, const PngJob& job) {
 }  // namespace
 
 Bytes EncodePng(const Image& image) {
-    if (image.empty() ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
-        return {};
+    if (!image.complete()) return {};
     const bool alpha = AnyTranslucent(image);
     const size_t channels = alpha ? 4 : 3;
 

@@ -71,9 +71,7 @@ int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 }  // namespace
 
 Bytes EncodeTiff(const Image& image) {
-    if (image.empty() ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
-        return {};
+    if (!image.complete()) return {};
     MemoryFile file;
     std::vector<uint8_t> row;
     try {

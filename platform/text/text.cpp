@@ -12,13 +12,10 @@ namespace {
 
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when the bytes there are
 // not one (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut short).
-size_t Utf8SequenceLength(std::string_view text, size_t i, uint32_t* codePoint = nullptr) {
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b0 = byte(i);
-    if (b0 < 0x80) {
-        if (codePoint) *codePoint = b0;
-        return 1;
-    }
+    if (b0 < 0x80) return 1;
     size_t length = 0;
     uint32_t cp = 0;
     uint32_t minimum = 0;
@@ -38,7 +35,6 @@ size_t Utf8SequenceLength(std::string_view text, size_t i, uint32_t* codePoint =
         cp = (cp << 6) | (b & 0x3F);
     }
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    if (codePoint) *codePoint = cp;
     return length;
 }
 
@@ -53,6 +49,8 @@ bool IsBlank(char c) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Converts [begin, end) of a well-formed unsigned decimal number (digits, optional point and
 // digits, optional exponent) to a double without looking at the C locale.
@@ -187,20 +185,14 @@ std::string FormatG13(double value) {
 
 std::string AsciiLower(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out) c = LowerAscii(c);
     return out;
 }
 
 bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     }
     return true;
 }
