@@ -9,7 +9,7 @@
 #include "codec/picture_qimage.h"
 #include "platform/gui/fatal.h"
 #include "platform/imaging/decode.h"
-#include "workspace/handlers.h"
+#include "workspace/picture_view.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

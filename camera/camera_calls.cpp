@@ -1,26 +1,47 @@
 #include "camera/camera_calls.h"
 
+#include "camera/batch_settings_file.h"
+#include "camera/camera_window.h"
 #include "camera/records.h"
 #include "platform/text/text.h"
-#include "workspace/records.h"
 
-// The camera window is not built yet: the calls that touch its controls do nothing for now.
-// They are only reached while CameraPreview.windowOpen is 1, which nothing sets yet.
-
-VideoArea SizeCameraWindowForFrame(FrameSide changed) {
-    return VideoArea{412.0, 309.0};  // the design size of the video area
+void StartCameraSide() {
+    CameraPreview.videoAspect = 0.75;
+    ReadBatchSettings();
 }
 
-void CentrePreviewFrame(double videoWidth, double videoHeight) {
+void StopCameraSide() {
+    if (CameraPreview.windowOpen == 1) SwitchCameraPreviewOff();
+}
+
+void OnOutputSizeChanged(FrameSide changed, int32_t width, int32_t height,
+                         std::string_view boxText) {
+    if (CameraPreview.windowOpen != 1) return;
+    const VideoArea area = SizeCameraWindowForFrame(changed, width, height);
+    if (BatchSession.batchModeOn != 1) return;
+    CentrePreviewFrame(area.width, area.height, width, height);
+    PlacePreviewFrame(width, height);
+    if (!BatchFrameKeysAreLive()) return;
+    if (changed == FrameSide::Width) {
+        WriteBatchWidthKey(boxText);
+    } else if (changed == FrameSide::Height) {
+        WriteBatchHeightKey(boxText);
+    }
+}
+
+void OnJpgTargetChanged(std::string_view jpgKbText) {
+    if (BatchJpgKbKeyIsLive()) WriteBatchJpgKbKey(jpgKbText);
+}
+
+void OnFrameColourChanged(const QColor& colour) {
+    if (CameraPreview.windowOpen == 1) SetPreviewFrameColour(colour);
+}
+
+void CentrePreviewFrame(double videoWidth, double videoHeight, int32_t frameWidth,
+                        int32_t frameHeight) {
     // The video area sits at (10, 16) in CameraGroup.
-    const double left = videoWidth / 2.0 - CaptureFrame.width / 2.0 + 10.0;
-    const double top = videoHeight / 2.0 - CaptureFrame.height / 2.0 + 16.0;
+    const double left = videoWidth / 2.0 - frameWidth / 2.0 + 10.0;
+    const double top = videoHeight / 2.0 - frameHeight / 2.0 + 16.0;
     CameraPreview.frameLeft = Int32OfNumber(left);
     CameraPreview.frameTop = Int32OfNumber(top);
 }
-
-void PlacePreviewFrame() {}
-
-void SetPreviewFrameColour(const QColor& colour) {}
-
-void SwitchCameraPreviewOff() {}

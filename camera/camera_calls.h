@@ -1,33 +1,32 @@
-// What the workspace asks of the camera window. Every call here is made only while
-// CameraPreview.windowOpen is 1.
+// What the workspace asks of the camera side. This is the only camera header the workspace
+// includes; everything here is safe to call whether CameraWindow is open or not.
 #pragma once
 
 #include <QColor>
+#include <cstdint>
+#include <string_view>
 
 // Which side of the output size has just changed.
 enum class FrameSide { None, Width, Height };
 
-// The video area of the camera window, in pixels (whole numbers held as doubles).
-struct VideoArea {
-    double width = 0.0;
-    double height = 0.0;
-};
+/// Start-up: the camera's aspect is taken as 4:3 until measured, and the batch settings are
+/// read from the settings file.
+void StartCameraSide();
+/// Shut-down: the live preview is switched off when CameraWindow is open.
+void StopCameraSide();
 
-// Sizes CameraWindow so that its video area holds the output size (CaptureFrame.width by
-// CaptureFrame.height plus a 30-pixel margin) at the camera's aspect, growing it to exactly
-// that on the side that changed when the frame no longer fits; returns the video area used.
-VideoArea SizeCameraWindowForFrame(FrameSide changed);
+/// 文件 → 拍摄 and the toolbar's camera button: opens CameraWindow, or activates it when it is
+/// open already.
+void OnMenuShoot();
 
-// Centres the batch frame on a video area of the given size (CameraPreview.frameLeft and
-// frameTop); the caller then runs PlacePreviewFrame.
-void CentrePreviewFrame(double videoWidth, double videoHeight);
-
-// Moves the batch frame's capture panel and its four bars to CameraPreview.frameLeft /
-// frameTop at the output size.
-void PlacePreviewFrame();
-
-// Gives the batch frame's four bars (left, right, top, bottom, in this order) the frame colour.
-void SetPreviewFrameColour(const QColor& colour);
-
-// Switches the camera window's live preview off.
-void SwitchCameraPreviewOff();
+/// The output size is now width x height (`changed` says which side moved; boxText is that
+/// side's box text as typed). With CameraWindow open its video area is sized for the frame; in
+/// batch mode the batch frame is centred on it again, and while the batch frame keys are live
+/// the side's key is written.
+void OnOutputSizeChanged(FrameSide changed, int32_t width, int32_t height,
+                         std::string_view boxText);
+/// The JPG target box now reads jpgKbText: written to the batch settings while that key is
+/// live (CameraWindow open, batch mode on, keep-settings on, format ".JPG").
+void OnJpgTargetChanged(std::string_view jpgKbText);
+/// The frame colour changed: the batch frame over the live picture takes it.
+void OnFrameColourChanged(const QColor& colour);

@@ -11,7 +11,8 @@
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/geometry.h"
 #include "platform/text/text.h"
-#include "workspace/handlers.h"
+#include "workspace/picture_view.h"
+#include "workspace/text_tool.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

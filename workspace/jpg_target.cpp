@@ -3,11 +3,11 @@
 #include <QString>
 #include <string>
 
-#include "camera/batch_settings_file.h"
+#include "camera/camera_calls.h"
 #include "platform/gui/edit_box.h"
 #include "platform/gui/geometry.h"
 #include "platform/text/text.h"
-#include "workspace/handlers.h"
+#include "workspace/jpg_target.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
@@ -22,10 +22,7 @@ const char* const kDefaultKbText = "500";
 void OnJpgKbBoxChanged() {
     const std::string text = Main().数值编辑框->text().toStdString();
     CaptureFrame.jpgTargetBytes = NumberOfText(text) * 1024.0;
-    // Only while batch shooting keeps its settings and writes JPG files.
-    if (BatchJpgKbKeyIsLive()) {
-        WriteBatchJpgKbKey(text);
-    }
+    OnJpgTargetChanged(text);
 }
 
 void OnJpgSizeBoxSpin(int step) {

@@ -9,8 +9,22 @@
 #include "platform/gui/fatal.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/geometry.h"
+#include "camera/camera_calls.h"
 #include "workspace/capture_frame.h"
-#include "workspace/handlers.h"
+#include "workspace/edit_tools.h"
+#include "workspace/help_file.h"
+#include "workspace/hints.h"
+#include "workspace/jpg_target.h"
+#include "workspace/main_layout.h"
+#include "workspace/open_picture.h"
+#include "workspace/output_size.h"
+#include "workspace/picture_view.h"
+#include "workspace/save_region.h"
+#include "workspace/startup.h"
+#include "workspace/text_tool.h"
+#include "workspace/toolbar.h"
+#include "workspace/view_keys.h"
+#include "workspace/view_pointer.h"
 
 namespace {
 

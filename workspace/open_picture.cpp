@@ -16,7 +16,8 @@
 #include "platform/gui/geometry.h"
 #include "platform/imaging/decode.h"
 #include "platform/text/text.h"
-#include "workspace/handlers.h"
+#include "workspace/edit_tools.h"
+#include "workspace/picture_view.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

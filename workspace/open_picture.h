@@ -22,3 +22,11 @@ std::string DropTextOfUrls(const QList<QUrl>& urls);
 // Makes the panel accept files dropped from file managers (text/uri-list) and hands every drop
 // to OnDropTargetFileDropped.
 void AcceptFileDropsOn(QWidget* panel);
+
+/// Loads the file named in the open dialog's result or a drop as the current picture; a file
+/// that gives no picture keeps the current one and says so.
+void OpenPictureFile();
+/// 文件 → 打开: the open dialog.
+void OnMenuOpen();
+/// A drop on the view; names: one full path, or several paths each followed by "\r\n".
+void OnDropTargetFileDropped(const std::string& names);

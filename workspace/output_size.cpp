@@ -7,14 +7,14 @@
 #include <cmath>
 #include <string>
 
-#include "camera/batch_settings_file.h"
 #include "camera/camera_calls.h"
-#include "camera/records.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit_box.h"
 #include "platform/gui/geometry.h"
 #include "platform/text/text.h"
-#include "workspace/handlers.h"
+#include "workspace/capture_frame.h"
+#include "workspace/picture_view.h"
+#include "workspace/text_tool.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
@@ -77,20 +77,7 @@ void OnSizeBoxChanged(FrameSide side) {
     }
     field = value;
 
-    if (CameraPreview.windowOpen == 1) {
-        const VideoArea area = SizeCameraWindowForFrame(side);
-        if (BatchSession.batchModeOn == 1) {
-            CentrePreviewFrame(area.width, area.height);
-            PlacePreviewFrame();
-            if (BatchSettings.keepSettings == 1) {
-                if (isWidth) {
-                    WriteBatchWidthKey(text);
-                } else {
-                    WriteBatchHeightKey(text);
-                }
-            }
-        }
-    }
+    OnOutputSizeChanged(side, CaptureFrame.width, CaptureFrame.height, text);
 
     const int view = isWidth ? gui::Width(ui.可视画板) : gui::Height(ui.可视画板);
     if (static_cast<double>(value) + kFrameMargin - view >= -kTolerance) {
@@ -179,9 +166,7 @@ void OnHeightBoxChar(int) { Main().尺寸组合框->setCurrentIndex(kCustomPrese
 
 void OnFrameColourPickerChanged() {
     MainWindowUi& ui = Main();
-    if (CameraPreview.windowOpen == 1) {
-        SetPreviewFrameColour(ui.采集框颜色选择器->Colour());
-    }
+    OnFrameColourChanged(ui.采集框颜色选择器->Colour());
     if (PictureView.hasPicture == 0) {
         return;
     }

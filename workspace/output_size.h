@@ -21,3 +21,18 @@ constexpr uint64_t kMaxFrameViewPixels = 64ull * 1024 * 1024;
 // True when a frame of width x height can be had on a view of viewWidth x viewHeight (zero and
 // negative sides are always accepted: they frame nothing).
 bool FrameSizeAcceptable(int64_t width, int64_t height, int64_t viewWidth, int64_t viewHeight);
+
+/// SizePresetCombo chosen: the preset's width and height go into the boxes.
+void OnSizePresetComboChanged();
+/// Width and height boxes changed: the frame takes the size, MainWindow grows when the view
+/// can no longer hold it, and the camera side follows.
+void OnWidthBoxChanged();
+void OnHeightBoxChanged();
+/// Spin arrows of the size boxes step their number by one.
+void OnWidthBoxSpin(int step);
+void OnHeightBoxSpin(int step);
+/// A typed character in a size box switches the preset to 自定义.
+void OnWidthBoxChar(int ch);
+void OnHeightBoxChar(int ch);
+/// FrameColourPicker chosen: the outline (and the batch frame) take the colour.
+void OnFrameColourPickerChanged();

@@ -11,7 +11,8 @@
 #include "platform/gui/scroll_bar.h"
 #include "platform/imaging/image.h"
 #include "platform/text/text.h"
-#include "workspace/handlers.h"
+#include "workspace/capture_frame.h"
+#include "workspace/text_tool.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

@@ -1,5 +1,5 @@
-// Limits of the picture view's zoom. RebuildView, FitZoomToView and the scroll and wheel
-// handlers are declared in workspace/handlers.h.
+// The picture view: the zoomed picture in BackBufferPanel, its visible part on DisplayPanel and
+// ViewPanel, the scroll bars and the zoom.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +16,22 @@ bool ZoomAcceptable(double zoom);
 // Sets PictureView.zoom when acceptable; false (zoom unchanged) otherwise. Every zoom step
 // goes through this.
 bool TrySetZoom(double zoom);
+
+/// Builds BackBufferPanel from the picture at the zoom and shows the visible part with the
+/// frame.
+void RebuildView();
+/// Takes the scroll fractions from the scroll bars' positions and shows that part.
+void ApplyScrollPosition();
+/// Copies the visible part onto ViewPanel again and draws the frame over it.
+void RefreshViewPanel();
+/// Sets the zoom so that a picture larger than the view fits it; 1.0 otherwise.
+void FitZoomToView();
+/// Scroll bar changes and presses (a press commits pending text).
+void OnHScrollChanged();
+void OnVScrollChanged();
+void OnHScrollMouseDown(int x, int y, int modifiers);
+void OnVScrollMouseDown(int x, int y, int modifiers);
+void OnHScrollMouseUp(int x, int y, int modifiers);
+void OnVScrollMouseUp(int x, int y, int modifiers);
+/// The vertical wheel zooms by 1.02 / 0.98 per notch.
+void OnViewPanelWheel(int notches, int modifiers);

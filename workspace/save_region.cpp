@@ -14,7 +14,8 @@
 #include "platform/files/files.h"
 #include "platform/gui/dialogs.h"
 #include "platform/text/text.h"
-#include "workspace/handlers.h"
+#include "workspace/save_region.h"
+#include "workspace/text_tool.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

@@ -2,13 +2,12 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include "camera/batch_settings_file.h"
 #include "camera/camera_calls.h"
-#include "camera/records.h"
 #include "codec/gdiplus_session.h"
 #include "platform/files/files.h"
 #include "platform/gui/geometry.h"
-#include "workspace/handlers.h"
+#include "workspace/capture_frame.h"
+#include "workspace/startup.h"
 #include "workspace/main_window.h"
 #include "workspace/open_picture.h"
 #include "workspace/records.h"
@@ -54,8 +53,7 @@ void OnMainWindowCreated() {
     PlaceCapturePanel();
     CaptureFrame.jpgTargetBytes = ui.数值编辑框->DoubleValue() * 1024;
 
-    CameraPreview.videoAspect = 0.75;
-    ReadBatchSettings();
+    StartCameraSide();
     AppState.tempDir = PrivateTempFolder();
 
     AcceptFileDropsOn(ui.可视画板);
@@ -72,6 +70,6 @@ void OnMainWindowDestroy() {
     if (AppState.dragFullWindowsWasOn == 1) SetDragFullWindowsSetting(1);
     StopGdiPlus();
     PictureView.pictureHandle = QImage();
-    if (CameraPreview.windowOpen == 1) SwitchCameraPreviewOff();
+    StopCameraSide();
     QCoreApplication::exit(0);
 }

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "camera/camera_calls.h"
+#include "camera/camera_window.h"
 #include "camera/records.h"
-#include "workspace/records.h"
 
 namespace {
 
@@ -18,9 +17,7 @@ TEST(PreviewFrameCentre, CentresOnTheVideoAreaAndTruncates) {
         {412, 309, 500, 400, -34, -29}, // -34.0 and -29.5: truncation goes toward zero
     };
     for (const auto& c : cases) {
-        CaptureFrame.width = c.width;
-        CaptureFrame.height = c.height;
-        CentrePreviewFrame(c.videoWidth, c.videoHeight);
+        CentrePreviewFrame(c.videoWidth, c.videoHeight, c.width, c.height);
         EXPECT_EQ(CameraPreview.frameLeft, c.left) << c.width << "x" << c.height;
         EXPECT_EQ(CameraPreview.frameTop, c.top) << c.width << "x" << c.height;
     }

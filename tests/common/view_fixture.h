@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "workspace/handlers.h"
+#include "workspace/capture_frame.h"
 #include "workspace/picture_view.h"
 #include "workspace/records.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/geometry.h"
-#include "workspace/handlers.h"
+#include "workspace/capture_frame.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

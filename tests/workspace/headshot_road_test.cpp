@@ -12,7 +12,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
-#include "workspace/handlers.h"
+#include "workspace/open_picture.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

@@ -10,7 +10,6 @@
 #include "camera/batch_settings_file.h"
 #include "camera/records.h"
 #include "platform/files/files.h"
-#include "workspace/handlers.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

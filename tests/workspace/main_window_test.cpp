@@ -10,7 +10,7 @@
 #include "codec/gdiplus_session.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/geometry.h"
-#include "workspace/handlers.h"
+#include "workspace/picture_view.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

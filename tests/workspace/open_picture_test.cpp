@@ -15,7 +15,6 @@
 #include "platform/gui/geometry.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
-#include "workspace/handlers.h"
 #include "workspace/main_window.h"
 #include "workspace/open_picture.h"
 #include "workspace/records.h"

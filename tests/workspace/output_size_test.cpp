@@ -12,7 +12,6 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/geometry.h"
 #include "platform/text/text.h"
-#include "workspace/handlers.h"
 #include "workspace/main_window.h"
 #include "workspace/output_size.h"
 #include "workspace/records.h"

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/geometry.h"
-#include "workspace/handlers.h"
 #include "workspace/main_window.h"
 #include "workspace/picture_view.h"
 #include "workspace/records.h"

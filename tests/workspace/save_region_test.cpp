@@ -21,7 +21,7 @@
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
-#include "workspace/handlers.h"
+#include "workspace/save_region.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 

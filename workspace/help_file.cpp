@@ -1,0 +1,3 @@
+#include "workspace/help_file.h"
+
+void OnMenuUsageHelp() {}

@@ -1,0 +1,4 @@
+#include "workspace/toolbar.h"
+
+void OnToolbarClick(int) {}
+void OnMenuAbout() {}

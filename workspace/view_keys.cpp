@@ -1,0 +1,3 @@
+#include "workspace/view_keys.h"
+
+bool OnViewPanelKeyDown(int, int) { return true; }

@@ -1,0 +1,7 @@
+#include "workspace/view_pointer.h"
+
+void OnViewPanelMouseMove(int, int, int) {}
+void OnViewPanelMouseDown(int, int, int) {}
+void OnViewPanelMouseUp(int, int, int) {}
+void CommitDisplayToPicture() {}
+void EndPenStroke() {}

@@ -1,0 +1,19 @@
+#include "workspace/workspace_calls.h"
+
+#include "workspace/main_window.h"
+#include "workspace/records.h"
+
+OutputSize CurrentOutputSize() {
+    return OutputSize{CaptureFrame.width, CaptureFrame.height, CaptureFrame.jpgTargetBytes};
+}
+
+OutputSizeTexts CurrentOutputSizeTexts() {
+    MainWindowUi& ui = Main();
+    return OutputSizeTexts{ui.像宽编辑框->text().toStdString(),
+                           ui.像高编辑框->text().toStdString(),
+                           ui.数值编辑框->text().toStdString()};
+}
+
+QColor CurrentFrameColour() { return Main().采集框颜色选择器->Colour(); }
+
+QWidget* MainWindowWidget() { return Main().window; }
