@@ -13,3 +13,5 @@ void PlacePreviewFrame(int32_t, int32_t) {}
 void SetPreviewFrameColour(const QColor&) {}
 
 void SwitchCameraPreviewOff() {}
+
+QImage CapturePreviewFrame(int32_t, int32_t) { return QImage(); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <cstdint>
 
 #include "camera/camera_calls.h"
@@ -31,3 +32,8 @@ void SetPreviewFrameColour(const QColor& colour);
 
 /// Switches the camera window's live preview off.
 void SwitchCameraPreviewOff();
+
+/// The live picture inside the batch frame (PreviewCapturePanel's rectangle) exactly as the
+/// video control shows it, width x height pixels, rendered from the current frame (never read
+/// from the screen). A null image when no frame is there.
+QImage CapturePreviewFrame(int32_t width, int32_t height);

@@ -1,0 +1,5 @@
+#include "camera/batch_calls.h"
+
+void TakeBatchShot() {}
+void OnBatchModeCheckToggled() {}
+void OnBatchSettingsButtonClick() {}
