@@ -1,6 +1,10 @@
 // The dialog service: scripted answers for tests, Qt's message box for the program.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -76,6 +80,44 @@ TEST(FileDialogs, FilterAndDefaultExtension) {
         {"/tmp/a", "bmp", "/tmp/a.bmp"},
     };
     for (const Case& c : cases) EXPECT_EQ(S(gui::WithDefaultExtension(c.path, c.ext)), c.result) << c.path;
+}
+
+// The real save dialog: the filter shows the program's label once, and a name in a folder
+// that does not exist keeps the user in the dialog.
+TEST(RealSaveDialog, ShowsTheLabelOnceAndWantsAnExistingFolder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString filterShown, warning;
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        if (auto* combo = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            filterShown = combo->itemText(0);
+        }
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(folder.filePath(QStringLiteral("missing/a.jpg")));
+        QTimer::singleShot(0, [&] {  // the warning over the dialog
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            warning = box->text();
+            box->buttons().first()->click();
+        });
+        QMetaObject::invokeMethod(dlg, "accept");
+        stayed = dlg->isVisible() && QApplication::activeModalWidget() == dlg;
+        name->setText(folder.filePath(QStringLiteral("a.jpg")));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    gui::SaveOptions options;
+    options.defaultExtension = ".jpg";
+    const auto chosen = gui::QtDialogService().GetSaveFileName(
+        "采集框内图象另存为：", "图片文件 *.jpg *.bmp|*.jpg;*.bmp", options);
+    EXPECT_EQ(S(filterShown), "图片文件 *.jpg *.bmp");
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(warning.contains(folder.filePath(QStringLiteral("missing")))) << S(warning);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(S(*chosen), S(folder.filePath(QStringLiteral("a.jpg"))));
 }
 
 TEST(RealMessageBox, ShowsCaptionLineBreaksAndYesNo) {
