@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/gui/dialogs.h"
+#include "platform/gui/qt_translations.h"
 
 namespace {
 
@@ -136,6 +139,28 @@ TEST(RealMessageBox, ShowsCaptionLineBreaksAndYesNo) {
     EXPECT_EQ(S(title), "询问");
     EXPECT_EQ(S(text), "第一行\n第二行");
     EXPECT_EQ(buttons.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own texts in the program's language once its translations are loaded: the file
+// dialog's labels and buttons, the standard buttons of a message box.
+TEST(QtTranslations, StandardDialogsSpeakChinese) {
+    ASSERT_TRUE(gui::LoadQtTranslations());
+    QFileDialog dlg(nullptr, QStringLiteral("打开"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = dlg.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_NE(S(lookIn->text()), "Look in:");
+    EXPECT_TRUE(lookIn->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+        << S(lookIn->text());
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    EXPECT_NE(S(box.button(QMessageBox::Yes)->text()), "&Yes");
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+        << S(box.button(QMessageBox::Yes)->text());
 }
 
 }  // namespace
