@@ -2,13 +2,13 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QString>
 #include <QTransform>
 #include <cmath>
 #include <cstring>
 
 #include "codec/gdiplus_session.h"
+#include "platform/files/files.h"
 #include "platform/imaging/decode.h"
 
 namespace {
@@ -80,17 +80,6 @@ bool DrawTurned(const imaging::Image& source, float angle, uint32_t background, 
     return true;
 }
 
-bool WriteWhole(const std::string& path, const imaging::Bytes& bytes) {
-    QSaveFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 }  // namespace
 
 bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
@@ -135,5 +124,5 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
 
     const imaging::Bytes encoded = EncodeWithEncoder(encoder, canvas, nullptr);
     if (encoded.empty()) return false;
-    return WriteWhole(targetPath, encoded);
+    return WriteFileAtomically(targetPath, encoded);
 }

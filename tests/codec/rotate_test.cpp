@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <string>
 
@@ -185,6 +187,30 @@ TEST_F(RotateImage, FailuresWriteNothingAndKeepAnExistingTarget) {
     StopGdiPlus();
     EXPECT_FALSE(RotateImageFile(source, Path("new.bmp"), 90, 0xFFFFFF, kEncoderBmp, true));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("new.bmp"))));
+}
+
+// The target is replaced through the house's one writer: a link stays a link to the turned
+// picture, and a replaced file keeps its owner and group.
+TEST_F(RotateImage, TargetIsReplacedThroughTheOneWriter) {
+    const std::string source = Write("临时E.bmp", imaging::EncodeBmp24(Numbered(4, 3)));
+    const std::string real = Write("real.bmp", {'o', 'l', 'd'});
+    const std::string link = Path("临时F.bmp");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown(real.c_str(), 1234, 4321), 0);
+
+    ASSERT_TRUE(RotateImageFile(source, link, 90, 0xFFFFFF, kEncoderBmp, true));
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const Image turned = imaging::DecodeFile(real);
+    EXPECT_EQ(turned.width, 3);
+    EXPECT_EQ(turned.height, 4);
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
 }
 
 }  // namespace
