@@ -99,6 +99,8 @@ void Build(EditToolWindow* w) {
 
 EditToolWindow::EditToolWindow(QWidget* owner) : gui::FormWindow(owner) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // Shown beside MainWindow, which keeps the activation and the view the focus.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 EditToolWindowUi& Tools() { return g_tools; }

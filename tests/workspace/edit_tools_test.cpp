@@ -49,7 +49,7 @@ TEST_F(EditToolsTest, MenuNeedsAPictureThenShowsTheWindowBesideMainWindow) {
     EXPECT_EQ(tools->parentWidget(), Main().window);
     const QPoint corner = Main().window->Position();
     EXPECT_EQ(tools->Position(), corner + QPoint(-75, 75));
-    EXPECT_TRUE(Main().可视画板->hasFocus());
+    EXPECT_EQ(Main().window->focusWidget(), Main().可视画板);
 
     // Moving MainWindow takes the tool window along, shown or hidden.
     Main().window->SetPosition(corner.x() + 30, corner.y() + 20);
@@ -103,8 +103,9 @@ TEST_F(EditToolsTest, EachSwitchRunsWhatItsRowSays) {
         EXPECT_EQ(t.画笔选择框->isChecked(), c.pen == 1);
         EXPECT_EQ(t.文字选择框->isChecked(), c.text == 1);
         EXPECT_EQ(t.吸管选择框->isChecked(), c.eyedropper == 1);
-        QCoreApplication::processEvents();  // the window system's activation arrives
-        EXPECT_TRUE(Main().可视画板->hasFocus());
+        // The view is the focus of MainWindow (the activation itself comes from the window
+        // system later).
+        EXPECT_EQ(Main().window->focusWidget(), Main().可视画板);
         if (c.committed) EXPECT_TRUE(Main().文字输入编辑框->isHidden());
         // Back to no tool and no window for the next row.
         RightClick(View(200, 200));
