@@ -47,6 +47,8 @@ void WireEvents(EditToolWindow* w) {
     EditToolWindowUi& ui = g_tools;
 
     w->SetCreatedHandler(OnEditToolWindowCreated);
+    // Without caption or system menu the window is never closed; only 编辑 hides it.
+    w->SetCloseQueryHandler([] { return false; });
 
     // The three tools.
     gui::OnClicked(ui.画笔选择框, OnPenCheckToggled);

@@ -171,6 +171,7 @@ void WireEvents(MainWindow* w) {
         return true;
     });
     RightDown(ui.文字输入编辑框, OnTextInputBoxRightDown);
+    ui.文字输入编辑框->setContextMenuPolicy(Qt::NoContextMenu);  // the right press cancels the tools
 
     // Output size, preset, colour, JPG target.
     gui::OnActivated(ui.尺寸组合框, [](int) { OnSizePresetComboChanged(); });

@@ -33,6 +33,10 @@ protected:
         QTest::mouseRelease(Win(), Qt::LeftButton, {}, QPoint(1, 1));  // no button stays held
         Tools().window->hide();
         Main().window->hide();
+        // The next test of this process starts from fresh records.
+        PictureView = PictureViewRecord{};
+        CaptureFrame = CaptureFrameRecord{};
+        EditTools = EditToolsRecord{};
     }
 
     static QWindow* Win() { return Main().window->windowHandle(); }

@@ -158,6 +158,10 @@ TEST_F(ViewPointerTest, AStrokeNeverStaysHeldAfterTheButton) {
     };
     const Case cases[] = {
         {"released over a scroll bar", [] { Release(Over(Main().纵向滚动条, 5, 100)); }},
+        {"window deactivated", [] {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(Main().window, &deactivate);
+         }},
         {"view hidden", [] {
              Main().可视画板->hide();
              Main().可视画板->show();
