@@ -24,6 +24,14 @@ protected:
     static Mapping ViewToPicture() {
         return {PictureView.sourceX - PictureView.displayX, PictureView.sourceY - PictureView.displayY};
     }
+    // A stroke begun on a 1000 x 800 picture at zoom 0.5, the button still held at (to).
+    static void StartStroke(const char* width, QPoint from, QPoint to) {
+        OpenTools(1000, 800, 0.5);
+        PenOn(width);
+        MoveTo(View(from.x(), from.y()));
+        Press(View(from.x(), from.y()));
+        MoveTo(View(to.x(), to.y()));
+    }
 };
 
 TEST_F(ViewPointerTest, SizeAllPointerShowsOnTheFrameGrownByOnePixel) {
@@ -114,11 +122,7 @@ TEST_F(ViewPointerTest, StrokeAtHalfZoomIsCommittedIntoAHalfSizePicture) {
 }
 
 TEST_F(ViewPointerTest, HeldStrokeEndsOnTheGroupBoxButNotOnAScrollBar) {
-    OpenTools(1000, 800, 0.5);
-    PenOn("3");
-    MoveTo(View(100, 100));
-    Press(View(100, 100));
-    MoveTo(View(150, 120));
+    StartStroke("3", {100, 100}, {150, 120});
     MoveTo(Over(Main().纵向滚动条, 5, 100));
     EXPECT_EQ(Main().状态条1->PartText(0).toStdString(), "上下移动图片");
     EXPECT_EQ(PictureView.leftButtonHeld, 1);
@@ -139,11 +143,7 @@ TEST_F(ViewPointerTest, HeldStrokeEndsOnTheGroupBoxButNotOnAScrollBar) {
 }
 
 TEST_F(ViewPointerTest, HeldStrokeEndsOnThePaletteOfTheToolWindow) {
-    OpenTools(1000, 800, 0.5);
-    PenOn("2");
-    MoveTo(View(30, 30));
-    Press(View(30, 30));
-    MoveTo(View(5, 40));
+    StartStroke("2", {30, 30}, {5, 40});
     MoveTo(Over(Tools().图片框1, 30, 50));
     EXPECT_EQ(Main().状态条1->PartText(0).toStdString(), "选取画笔文字颜色");
     EXPECT_EQ(PictureView.leftButtonHeld, 0);
@@ -169,11 +169,7 @@ TEST_F(ViewPointerTest, AStrokeNeverStaysHeldAfterTheButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenTools(1000, 800, 0.5);
-        PenOn("3");
-        MoveTo(View(100, 100));
-        Press(View(100, 100));
-        MoveTo(View(150, 120));
+        StartStroke("3", {100, 100}, {150, 120});
         MoveTo(Over(Main().纵向滚动条, 5, 100));
         c.end();
         EXPECT_EQ(PictureView.leftButtonHeld, 0);
