@@ -110,6 +110,8 @@ CameraWindow::CameraWindow() { setAttribute(Qt::WA_QuitOnClose, false); }
 
 CameraWindowUi& Camera() { return g_ui; }
 
+bool CameraWindowLoaded() { return g_window && !g_window->Closing(); }
+
 CameraWindow* LoadCameraWindow(bool show) {
     if (g_window && !g_window->Closing()) {
         g_window->Load({});  // loaded: shown and activated, nothing built
@@ -137,6 +139,7 @@ VideoArea SizeCameraWindowForFrame(FrameSide changed, int32_t frameWidth, int32_
     const double a = CameraPreview.videoAspect;
     double W = 0;
     double H = 0;
+    if (!w || !CameraWindowLoaded()) changed = FrameSide::None;  // no window to compare with
     if (changed == FrameSide::Width && fw - (w->OuterWidth() - 163.0 - e.width) > kTolerance) {
         W = fw;
         H = Trunc(W * a);
@@ -150,8 +153,10 @@ VideoArea SizeCameraWindowForFrame(FrameSide changed, int32_t frameWidth, int32_
         W = fw - 412.0 > kTolerance ? fw : 412.0;
         H = Trunc(W * a);
     }
-    w->SetOuterSize(Trunc(W + e.width + 163.0), w->OuterHeight());
-    w->SetOuterSize(w->OuterWidth(), Trunc(H + e.height + 90.0));
+    if (CameraWindowLoaded()) {
+        w->SetOuterSize(Trunc(W + e.width + 163.0), w->OuterHeight());
+        w->SetOuterSize(w->OuterWidth(), Trunc(H + e.height + 90.0));
+    }
     return VideoArea{W, H};
 }
 
@@ -291,6 +296,5 @@ void OnVideoFormatButtonClick() {
 }
 
 void SwitchCameraPreviewOff() {
-    if (CameraPreview.windowOpen != 1 && !g_window) return;
-    if (g_ui.视频设备1) g_ui.视频设备1->SetPreview(false);
+    if (g_window) g_ui.视频设备1->SetPreview(false);
 }

@@ -32,8 +32,10 @@ struct CameraWindowUi : Ui_CameraWindow {
     gui::Timer* 拍图时钟 = nullptr;  // PreviewMoveTimer
 };
 
-// Valid while CameraPreview.windowOpen is 1.
+// Valid while CameraPreview.windowOpen is 1 and CameraWindowLoaded().
 CameraWindowUi& Camera();
+// CameraWindow exists and has not been closed.
+bool CameraWindowLoaded();
 
 // Builds CameraWindow (no owner, not modal), wires its events and runs the created handler,
 // then the moved and resized events; shows it unless `show` is false. While it is open this
