@@ -5,3 +5,5 @@
 int BenchDecode(int argc, char** argv);   // decode FILE
 int BenchRebuild(int argc, char** argv);  // rebuild FILE
 int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
+int BenchPreview(int argc, char** argv);   // preview [SECONDS]
+int BenchSnapshot(int argc, char** argv);  // snapshot [CLICKS]
