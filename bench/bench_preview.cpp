@@ -21,6 +21,21 @@ extern char** environ;
 
 namespace benchcamera {
 
+void UseLiveSourceOffscreen() {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("PELMARO_CAMERA_SOURCE", kSource, 1);
+}
+
+bool OpenCameraOnLiveSource() {
+    LoadMainWindow();
+    Main().menuShoot->trigger();
+    if (CameraPreview.windowOpen == 1 && Camera().拍照按钮->text() == QString::fromUtf8(kCaptionConnected)) {
+        return true;
+    }
+    std::fprintf(stderr, "pelmaro-bench: the camera window did not connect the source\n");
+    return false;
+}
+
 double ProcessCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -57,18 +72,12 @@ double BaselineCpuSeconds(int seconds) {
 
 int BenchPreview(int argc, char** argv) {
     const int seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("PELMARO_CAMERA_SOURCE", benchcamera::kSource, 1);
+    benchcamera::UseLiveSourceOffscreen();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     gui::Application app(qtArgc, qtArgv);
 
-    LoadMainWindow();
-    Main().menuShoot->trigger();
-    if (CameraPreview.windowOpen != 1 || Camera().拍照按钮->text() != QString::fromUtf8(kCaptionConnected)) {
-        std::fprintf(stderr, "pelmaro-bench: the camera window did not connect the source\n");
-        return 1;
-    }
+    if (!benchcamera::OpenCameraOnLiveSource()) return 1;
     std::vector<double> agesMs;
     Camera().视频设备1->SetTickObserver([&](int64_t ns) { agesMs.push_back(ns / 1e6); });
     const double cpu0 = benchcamera::ProcessCpuSeconds();

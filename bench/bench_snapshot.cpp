@@ -19,18 +19,12 @@
 
 int BenchSnapshot(int argc, char** argv) {
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 20;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("PELMARO_CAMERA_SOURCE", benchcamera::kSource, 1);
+    benchcamera::UseLiveSourceOffscreen();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     gui::Application app(qtArgc, qtArgv);
 
-    LoadMainWindow();
-    Main().menuShoot->trigger();
-    if (CameraPreview.windowOpen != 1 || Camera().拍照按钮->text() != QString::fromUtf8(kCaptionConnected)) {
-        std::fprintf(stderr, "pelmaro-bench: the camera window did not connect the source\n");
-        return 1;
-    }
+    if (!benchcamera::OpenCameraOnLiveSource()) return 1;
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         QTest::qWait(100);

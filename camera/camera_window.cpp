@@ -112,20 +112,14 @@ CameraWindowUi& Camera() { return g_ui; }
 
 bool CameraWindowLoaded() { return g_window && !g_window->Closing(); }
 
-CameraWindow* LoadCameraWindow(bool show) {
-    if (g_window && !g_window->Closing()) {
-        g_window->Load({});  // loaded: shown and activated, nothing built
-        return g_window;
+CameraWindow* LoadCameraWindow() {
+    // A window still loaded is shown and activated, nothing built.
+    if (!CameraWindowLoaded()) {
+        gui::RegisterFontSubstitutions();
+        g_window = new CameraWindow;
     }
-    gui::RegisterFontSubstitutions();
-    auto* w = new CameraWindow;
-    g_window = w;
-    const auto build = [w](gui::FormWindow*) { Build(w); };
-    if (show) {
-        w->Load(build);
-    } else {
-        w->LoadHidden(build);
-    }
+    CameraWindow* w = g_window;
+    w->Load([w](gui::FormWindow*) { Build(w); });
     return w;
 }
 
