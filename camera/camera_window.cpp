@@ -288,6 +288,8 @@ void OnDeviceSettingsButtonClick() {
 void OnVideoFormatButtonClick() {
     capture::VideoDevice* video = g_ui.视频设备1;
     if (video->HasFormatDialog()) video->ShowFormatDialog();
+    // A camera that would take neither the new format nor its old one again is gone.
+    if (!video->Connected()) ShowConnectionState(false);
     if (CameraPreview.windowOpen == 1) MeasureVideoAspect();
 }
 
