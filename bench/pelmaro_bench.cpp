@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
         {"rebuild", BenchRebuild, "rebuild FILE"},
         {"jpegfit", BenchJpegFit, "jpegfit IMAGE TARGET_KB"},
         {"stroke", BenchStroke, "stroke FILE"},
+        {"preview", BenchPreview, "preview [SECONDS]"},
+        {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {
