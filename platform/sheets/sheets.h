@@ -6,9 +6,9 @@
 //   sheets::ReadSheetTable(*book, 0, table);                  // the first sheet as texts
 //   table.Text(0, 0);                                          // "张三", "12.00000000", ...
 //
-// The format is told by the file's first bytes, not by its name. .xls (BIFF8) goes through
-// libfreexl, with the stored results of formula cells and the boolean and error cells read from
-// the workbook stream here, since freexl leaves them empty; .xlsx through libzip and expat.
+// The format is told by the file's first bytes, not by its name. .xls (BIFF8): the compound
+// file's workbook stream and its records, formula cells by their stored results; .xlsx: libzip
+// and expat.
 // Both readers stream and stop at the limits below: a file past a limit or malformed gives no
 // sheets, or a sheet cut where the limit was reached, never unbounded memory. Plain C++, no Qt.
 #pragma once
@@ -58,7 +58,6 @@ struct Limits {
     uint32_t maxColumns = 16384;
     uint64_t maxCells = 8000000;              // cells with a value, per sheet
     uint64_t maxSharedStrings = 4000000;
-    uint64_t maxDenseCells = 16777216;        // .xls: rows x columns that freexl allocates, all sheets
 };
 
 // Receives the cells of a sheet with a value (empty cells are not reported), row by row in the
@@ -81,8 +80,7 @@ public:
 
 // Opens a workbook file by its content; nullptr when it is neither format or cannot be read.
 std::unique_ptr<WorkbookReader> OpenWorkbook(const std::string& path, const Limits& limits = {});
-// The two readers on bytes in memory (the fuzz targets use these). The .xls reader needs a file
-// for freexl and writes the bytes to a private temporary file while it opens them.
+// The two readers on bytes in memory (the fuzz targets use these).
 std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& limits = {});
 std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits = {});
 

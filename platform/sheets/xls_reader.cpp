@@ -1,7 +1,6 @@
-// .xls (BIFF8) workbooks: the cells through libfreexl; the stored results of formula cells and
-// the boolean and error cells, which freexl leaves empty, from the workbook stream itself.
-#include <freexl.h>
-#include <unistd.h>
+// .xls (BIFF8) workbooks: the workbook stream's records read here, every length checked
+// against its record. (freexl 1.0.6 reads past a stack buffer on damaged files, and leaves
+// formula results and boolean cells empty, so outside bytes do not go through it.)
 
 #include <algorithm>
 #include <cmath>
@@ -43,46 +42,105 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-// `count` characters of a BIFF8 string starting at `at` in the pieces (a record and its
-// CONTINUE records); each piece after the first starts with a new flags byte. The pieces run
-// out quietly: what was there is kept.
-std::string DecodeChars(const std::vector<std::string_view>& pieces, size_t at, bool wide, size_t count) {
-    std::string out;
-    size_t piece = 0;
-    std::string_view p = pieces.empty() ? std::string_view() : pieces[0];
-    uint16_t pendingHigh = 0;
-    bool havePendingHigh = false;
-    while (count > 0) {
-        const size_t width = wide ? 2 : 1;
-        if (at + width > p.size()) {
-            if (++piece >= pieces.size()) break;
-            p = pieces[piece];
-            if (p.empty()) break;
-            wide = (p[0] & 1) != 0;
-            at = 1;
-            continue;
+// Reads through a record and the CONTINUE records after it as one run of bytes. Characters of
+// a string that reach into the next piece start there with a new flags byte (high-byte or not),
+// as BIFF8 splits them. Reading past the end gives zeros and sets `overrun`.
+class PieceCursor {
+public:
+    explicit PieceCursor(std::vector<std::string_view> pieces) : pieces_(std::move(pieces)) {}
+
+    bool overrun = false;
+
+    uint8_t U8() {
+        if (!Ready()) return 0;
+        return static_cast<uint8_t>(pieces_[piece_][at_++]);
+    }
+    uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
+    uint32_t U32() { return static_cast<uint32_t>(U16()) | static_cast<uint32_t>(U16()) << 16; }
+    void Skip(uint64_t n) {
+        while (n > 0 && Ready()) {
+            const size_t room = pieces_[piece_].size() - at_;
+            const size_t step = static_cast<size_t>(std::min<uint64_t>(room, n));
+            at_ += step;
+            n -= step;
         }
-        uint32_t unit = wide ? U16(p, at) : static_cast<uint8_t>(p[at]);
-        at += width;
-        --count;
-        if (havePendingHigh) {
-            havePendingHigh = false;
-            if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((pendingHigh - 0xD800u) << 10) + (unit - 0xDC00));
+    }
+    // `count` characters, UTF-16 code units when wide, Latin-1 bytes otherwise; UTF-8 out.
+    std::string Chars(size_t count, bool wide) {
+        std::string out;
+        uint32_t pendingHigh = 0;
+        while (count > 0) {
+            if (at_ >= Current().size()) {
+                // The characters go on in the next piece, after its own flags byte.
+                if (piece_ + 1 >= pieces_.size()) {
+                    overrun = true;
+                    break;
+                }
+                ++piece_;
+                at_ = 0;
+                if (Current().empty()) continue;
+                wide = (U8() & 1) != 0;
                 continue;
             }
-            AppendUtf8(out, 0xFFFD);
+            uint32_t unit = wide ? U16() : U8();
+            if (overrun) break;
+            --count;
+            if (pendingHigh) {
+                if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    AppendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
+                    pendingHigh = 0;
+                    continue;
+                }
+                AppendUtf8(out, 0xFFFD);
+                pendingHigh = 0;
+            }
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                pendingHigh = unit;
+                continue;
+            }
+            AppendUtf8(out, unit);
+            if (out.size() > kMaxTextBytes) {
+                overrun = true;
+                break;
+            }
         }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            pendingHigh = static_cast<uint16_t>(unit);
-            havePendingHigh = true;
-            continue;
-        }
-        AppendUtf8(out, unit);
+        if (pendingHigh) AppendUtf8(out, 0xFFFD);
+        return out;
     }
-    if (havePendingHigh) AppendUtf8(out, 0xFFFD);
-    return out;
-}
+    // A string with a 1- or 2-byte length and its flags byte; rich-text runs and phonetic data
+    // are stepped over when `extended` (the SST's strings).
+    std::string String(bool twoByteLength, bool extended) {
+        const size_t cch = twoByteLength ? U16() : U8();
+        const uint8_t flags = U8();
+        uint16_t runs = 0;
+        uint32_t ext = 0;
+        if (extended && (flags & 0x08)) runs = U16();
+        if (extended && (flags & 0x04)) ext = U32();
+        std::string text = Chars(cch, (flags & 1) != 0);
+        Skip(uint64_t{runs} * 4 + ext);
+        return text;
+    }
+    bool AtEnd() const { return piece_ >= pieces_.size() || (piece_ + 1 == pieces_.size() && at_ >= Current().size()); }
+
+private:
+    static constexpr size_t kMaxTextBytes = 1 << 20;
+    std::string_view Current() const { return piece_ < pieces_.size() ? pieces_[piece_] : std::string_view(); }
+    // Moves on to the next piece at the end of one (no flags byte outside characters).
+    bool Ready() {
+        while (piece_ < pieces_.size() && at_ >= pieces_[piece_].size()) {
+            ++piece_;
+            at_ = 0;
+        }
+        if (piece_ >= pieces_.size()) {
+            overrun = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<std::string_view> pieces_;
+    size_t piece_ = 0, at_ = 0;
+};
 
 std::string ErrorText(uint8_t code) {
     switch (code) {
@@ -97,223 +155,81 @@ std::string ErrorText(uint8_t code) {
     }
 }
 
-struct StoredCell {
-    uint32_t row = 0;
-    uint16_t column = 0;
-    ValueType type = ValueType::Empty;
-    double number = 0;
-    std::string text;
+// One record of the workbook stream: its type, its data and where the next one starts.
+struct Record {
+    uint16_t type = 0;
+    std::string_view data;
+    size_t next = 0;
 };
 
-struct SheetScan {
-    std::string name;
-    uint64_t denseCells = 0;          // rows x columns by the DIMENSION record
-    std::vector<StoredCell> stored;   // formula results, booleans, errors
-};
+bool RecordAt(std::string_view stream, size_t pos, Record& r) {
+    if (pos + 4 > stream.size()) return false;
+    const uint16_t len = U16(stream, pos + 2);
+    if (pos + 4 + len > stream.size()) return false;
+    r = Record{U16(stream, pos), stream.substr(pos + 4, len), pos + 4 + size_t{len}};
+    return true;
+}
 
-// The records of the workbook stream this reader needs.
-class BiffScan {
-public:
-    bool Run(const std::string& stream, const Limits& limits) {
-        stream_ = stream;
-        size_t pos = 0;
-        std::vector<std::pair<uint32_t, std::string>> sheetStarts;
-        std::map<uint16_t, std::string> formats;
-        std::vector<uint16_t> xfFormat;
-        bool first = true;
-        while (pos + 4 <= stream_.size()) {
-            const uint16_t type = U16(stream_, pos);
-            const uint16_t len = U16(stream_, pos + 2);
-            if (pos + 4 + len > stream_.size()) return false;
-            const std::string_view d(stream_.data() + pos + 4, len);
-            pos += 4 + size_t{len};
-            if (first) {
-                // BIFF8 only: BOF of version 0x0600.
-                if (type != 0x0809 || len < 4 || U16(d, 0) != 0x0600) return false;
-                first = false;
-                continue;
-            }
-            if (type == 0x000A) break;  // EOF of the globals
-            if (type == 0x002F) return false;  // FILEPASS: encrypted
-            if (type == 0x0022 && len >= 2) date1904_ = U16(d, 0) != 0;
-            if (type == 0x0085 && len >= 8) {  // BOUNDSHEET
-                if (static_cast<uint8_t>(d[5]) != 0) continue;  // worksheets only
-                const size_t cch = static_cast<uint8_t>(d[6]);
-                const bool wide = (d[7] & 1) != 0;
-                sheetStarts.emplace_back(U32(d, 0), DecodeChars({d}, 8, wide, cch));
-            }
-            if (type == 0x041E && len >= 5) {  // FORMAT
-                formats[U16(d, 0)] = DecodeChars({d}, 5, (d[4] & 1) != 0, U16(d, 2));
-            }
-            if (type == 0x00E0 && len >= 4 && xfFormat.size() < 65536) xfFormat.push_back(U16(d, 2));
-        }
-        for (uint16_t f : xfFormat) {
-            const auto it = formats.find(f);
-            xfIsDate_.push_back(IsDateFormat(f, it == formats.end() ? std::string_view() : it->second));
-        }
-        uint64_t dense = 0;
-        for (const auto& [start, name] : sheetStarts) {
-            SheetScan sheet;
-            sheet.name = name;
-            ScanSheet(start, limits, sheet);
-            dense += sheet.denseCells;
-            sheets_.push_back(std::move(sheet));
-        }
-        denseCells_ = dense;
-        return true;
+// A record's data and the CONTINUE records after it.
+std::vector<std::string_view> WithContinues(std::string_view stream, const Record& first) {
+    std::vector<std::string_view> pieces{first.data};
+    Record r;
+    for (size_t pos = first.next; RecordAt(stream, pos, r) && r.type == 0x003C; pos = r.next) {
+        pieces.push_back(r.data);
     }
+    return pieces;
+}
 
-    std::vector<SheetScan> sheets_;
-    uint64_t denseCells_ = 0;
-
-private:
-    bool IsDateXf(uint16_t xf) const { return xf < xfIsDate_.size() && xfIsDate_[xf]; }
-
-    void ScanSheet(uint32_t start, const Limits& limits, SheetScan& sheet) {
-        size_t pos = start;
-        if (pos + 4 > stream_.size() || U16(stream_, pos) != 0x0809) return;
-        StoredCell* awaitingString = nullptr;
-        while (pos + 4 <= stream_.size()) {
-            const uint16_t type = U16(stream_, pos);
-            const uint16_t len = U16(stream_, pos + 2);
-            if (pos + 4 + len > stream_.size()) return;
-            const std::string_view d(stream_.data() + pos + 4, len);
-            pos += 4 + size_t{len};
-            if (type == 0x000A) return;  // EOF
-            if (type == 0x0200 && len >= 12) {  // DIMENSION
-                // freexl keeps cells from A1 to the last row and column.
-                sheet.denseCells = uint64_t{U32(d, 4)} * U16(d, 10);
-            }
-            if (sheet.stored.size() >= limits.maxCells) continue;
-            if (type == 0x0006 && len >= 20) {  // FORMULA
-                StoredCell cell;
-                cell.row = U16(d, 0);
-                cell.column = U16(d, 2);
-                const uint16_t xf = U16(d, 4);
-                awaitingString = nullptr;
-                if (U16(d, 12) == 0xFFFF) {
-                    const uint8_t kind = static_cast<uint8_t>(d[6]);
-                    if (kind == 0) {
-                        cell.type = ValueType::Text;  // the text comes in the STRING record
-                    } else if (kind == 1) {
-                        cell.type = ValueType::Boolean;
-                        cell.number = d[8] != 0 ? 1 : 0;
-                    } else if (kind == 2) {
-                        cell.type = ValueType::Error;
-                        cell.text = ErrorText(static_cast<uint8_t>(d[8]));
-                    } else {
-                        continue;  // an empty text
-                    }
-                } else {
-                    std::memcpy(&cell.number, d.data() + 6, 8);
-                    if (!std::isfinite(cell.number)) continue;
-                    cell.type = IsDateXf(xf) ? ValueType::Date : ValueType::Number;
-                    if (cell.type == ValueType::Date) cell.number = OleDateOfSerial(cell.number, date1904_);
-                }
-                sheet.stored.push_back(std::move(cell));
-                if (sheet.stored.back().type == ValueType::Text) awaitingString = &sheet.stored.back();
-            } else if (type == 0x0207 && len >= 3 && awaitingString) {  // STRING
-                std::vector<std::string_view> pieces{d};
-                size_t next = pos;
-                while (next + 4 <= stream_.size() && U16(stream_, next) == 0x003C) {
-                    const uint16_t clen = U16(stream_, next + 2);
-                    if (next + 4 + clen > stream_.size()) break;
-                    pieces.emplace_back(stream_.data() + next + 4, clen);
-                    next += 4 + size_t{clen};
-                }
-                awaitingString->text = DecodeChars(pieces, 3, (d[2] & 1) != 0, U16(d, 0));
-                if (awaitingString->text.empty()) awaitingString->type = ValueType::Empty;
-                awaitingString = nullptr;
-            } else if (type == 0x0205 && len >= 8) {  // BOOLERR
-                StoredCell cell;
-                cell.row = U16(d, 0);
-                cell.column = U16(d, 2);
-                if (d[7] == 0) {
-                    cell.type = ValueType::Boolean;
-                    cell.number = d[6] != 0 ? 1 : 0;
-                } else {
-                    cell.type = ValueType::Error;
-                    cell.text = ErrorText(static_cast<uint8_t>(d[6]));
-                }
-                sheet.stored.push_back(std::move(cell));
-            } else if (type != 0x003C && type != 0x04BC && type != 0x0221 && type != 0x0236) {
-                // Only CONTINUE and the shared, array and table formula records may stand
-                // between a formula and its text result.
-                awaitingString = nullptr;
-            }
-        }
+// An RK number: a 30-bit integer or the high 30 bits of a double, perhaps divided by 100.
+double RkValue(uint32_t rk) {
+    double v;
+    if (rk & 0x02) {
+        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+        const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
     }
-
-    std::string_view stream_;
-    bool date1904_ = false;
-    std::vector<bool> xfIsDate_;
-};
-
-// The value of a freexl cell.
-bool ValueOfFreexl(const FreeXL_CellValue& cell, Value& value) {
-    double ole = 0;
-    switch (cell.type) {
-    case FREEXL_CELL_INT:
-        value = Value{ValueType::Number, static_cast<double>(cell.value.int_value), {}};
-        return true;
-    case FREEXL_CELL_DOUBLE:
-        value = Value{ValueType::Number, cell.value.double_value, {}};
-        return std::isfinite(cell.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        if (!cell.value.text_value || !*cell.value.text_value) return false;
-        value = Value{ValueType::Text, 0, cell.value.text_value};
-        return true;
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-        if (!cell.value.text_value || !OleDateOfIso(cell.value.text_value, ole)) return false;
-        value = Value{ValueType::Date, ole, {}};
-        return true;
-    case FREEXL_CELL_TIME: {
-        int h = 0, m = 0, s = 0;
-        if (!cell.value.text_value || std::sscanf(cell.value.text_value, "%d:%d:%d", &h, &m, &s) != 3) {
-            return false;
-        }
-        value = Value{ValueType::Date, (h * 3600 + m * 60 + s) / 86400.0, {}};
-        return true;
-    }
-    default:
-        return false;
-    }
+    return rk & 0x01 ? v / 100.0 : v;
 }
 
 class XlsReader : public WorkbookReader {
 public:
-    ~XlsReader() override {
-        if (handle_) freexl_close(handle_);
-    }
+    explicit XlsReader(const Limits& limits) : limits_(limits) {}
 
-    bool Open(const std::string& path, const std::string& bytes, const Limits& limits) {
-        limits_ = limits;
-        std::string stream;
-        if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream)) return false;
-        BiffScan scan;
-        if (!scan.Run(stream, limits)) return false;
-        stream.clear();
-        stream.shrink_to_fit();
-        for (SheetScan& s : scan.sheets_) names_.push_back(s.name);
-        // freexl keeps every sheet as rows x columns cells: past the limit it is not asked.
-        denseOk_ = scan.denseCells_ <= limits.maxDenseCells;
-        sheets_ = std::move(scan.sheets_);
-        if (!denseOk_) return true;
-        if (freexl_open(path.c_str(), &handle_) != FREEXL_OK) {
-            handle_ = nullptr;
+    // The workbook globals: sheets, number formats, cell formats, the shared strings.
+    bool Open(std::string stream) {
+        stream_ = std::move(stream);
+        Record r;
+        // BIFF8 only: a workbook BOF of version 0x0600.
+        if (!RecordAt(stream_, 0, r) || r.type != 0x0809 || r.data.size() < 4 || U16(r.data, 0) != 0x0600) {
             return false;
         }
-        unsigned int count = 0;
-        if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) return false;
-        // freexl's sheets must be ours, in the same order.
-        if (count != names_.size()) return false;
-        for (unsigned short i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(handle_, i, &name) != FREEXL_OK || !name || names_[i] != name) {
-                return false;
+        std::map<uint16_t, std::string> formats;
+        std::vector<uint16_t> xfFormat;
+        for (size_t pos = r.next; RecordAt(stream_, pos, r); pos = r.next) {
+            const std::string_view d = r.data;
+            if (r.type == 0x000A) break;        // EOF of the globals
+            if (r.type == 0x002F) return false;  // FILEPASS: encrypted
+            if (r.type == 0x0022 && d.size() >= 2) date1904_ = U16(d, 0) != 0;
+            if (r.type == 0x0085 && d.size() >= 8) {  // BOUNDSHEET
+                if (static_cast<uint8_t>(d[5]) != 0 || names_.size() >= 65536) continue;  // worksheets only
+                PieceCursor name({d.substr(6)});
+                std::string text = name.String(false, false);
+                if (name.overrun || U32(d, 0) >= stream_.size()) continue;
+                sheetStart_.push_back(U32(d, 0));
+                names_.push_back(std::move(text));
             }
+            if (r.type == 0x041E && d.size() >= 5) {  // FORMAT
+                PieceCursor code({d.substr(2)});
+                std::string text = code.String(true, false);
+                if (!code.overrun && formats.size() < 65536) formats[U16(d, 0)] = std::move(text);
+            }
+            if (r.type == 0x00E0 && d.size() >= 4 && xfFormat.size() < 65536) xfFormat.push_back(U16(d, 2));
+            if (r.type == 0x00FC && d.size() >= 8) ReadSharedStrings(WithContinues(stream_, r));
+        }
+        for (uint16_t f : xfFormat) {
+            const auto it = formats.find(f);
+            xfIsDate_.push_back(IsDateFormat(f, it == formats.end() ? std::string_view() : it->second));
         }
         return true;
     }
@@ -321,55 +237,148 @@ public:
     const std::vector<std::string>& SheetNames() const override { return names_; }
 
     bool ReadSheet(size_t index, CellSink& sink) override {
-        if (index >= names_.size() || !denseOk_ || !handle_) return false;
-        if (freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index)) != FREEXL_OK) {
-            return false;
-        }
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(handle_, &rows, &columns) != FREEXL_OK) return false;
-        std::vector<StoredCell>& stored = sheets_[index].stored;
-        std::stable_sort(stored.begin(), stored.end(), [](const StoredCell& a, const StoredCell& b) {
-            return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
-        size_t next = 0;
+        if (index >= sheetStart_.size()) return false;
+        Record r;
+        if (!RecordAt(stream_, sheetStart_[index], r) || r.type != 0x0809) return false;
+        int depth = 1;  // charts inside a sheet come with a BOF and an EOF of their own
         uint64_t cells = 0;
-        const uint32_t lastRow = std::min<uint32_t>(rows, limits_.maxRows);
-        const uint32_t lastColumn = std::min<uint32_t>(columns, limits_.maxColumns);
-        for (uint32_t r = 0; r < lastRow; ++r) {
-            for (uint32_t c = 0; c < lastColumn; ++c) {
-                Value value;
-                while (next < stored.size() &&
-                       (stored[next].row < r || (stored[next].row == r && stored[next].column < c))) {
-                    ++next;
-                }
-                // The last of several records for one cell wins.
-                size_t hit = next;
-                while (hit < stored.size() && stored[hit].row == r && stored[hit].column == c) ++hit;
-                if (hit > next) {
-                    const StoredCell& s = stored[hit - 1];
-                    value = Value{s.type, s.number, s.text};
-                } else {
-                    FreeXL_CellValue cell;
-                    if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &cell) != FREEXL_OK ||
-                        !ValueOfFreexl(cell, value)) {
-                        continue;
+        bool stopped = false, cut = false;
+        // A formula whose text result comes in the STRING record after it.
+        bool awaitingString = false;
+        uint32_t stringRow = 0, stringColumn = 0;
+
+        auto emit = [&](uint32_t row, uint32_t column, const Value& value) {
+            if (value.type == ValueType::Empty) return;
+            if (row >= limits_.maxRows || column >= limits_.maxColumns || ++cells > limits_.maxCells) {
+                cut = true;
+                return;
+            }
+            if (!sink.Cell(row, column, value)) stopped = true;
+        };
+        auto number = [&](uint32_t row, uint32_t column, uint16_t xf, double v) {
+            if (!std::isfinite(v)) return;
+            if (IsDateXf(xf)) {
+                emit(row, column, Value{ValueType::Date, OleDateOfSerial(v, date1904_), {}});
+            } else {
+                emit(row, column, Value{ValueType::Number, v, {}});
+            }
+        };
+
+        size_t pos = r.next;
+        while (!stopped && !cut && RecordAt(stream_, pos, r)) {
+            pos = r.next;
+            const std::string_view d = r.data;
+            const uint16_t type = r.type;
+            if (type == 0x0809) ++depth;
+            if (type == 0x000A && --depth == 0) break;
+            if (depth != 1) continue;
+            if (awaitingString && type != 0x0207 && type != 0x003C && type != 0x04BC && type != 0x0221 &&
+                type != 0x0236) {
+                // Only CONTINUE and the shared, array and table formula records may stand between
+                // a formula and its text.
+                awaitingString = false;
+            }
+            if (d.size() < 6) continue;
+            const uint32_t row = U16(d, 0), column = U16(d, 2);
+            const uint16_t xf = U16(d, 4);
+            switch (type) {
+            case 0x00FD:  // LABELSST
+                if (d.size() >= 10) {
+                    const uint32_t i = U32(d, 6);
+                    if (i + size_t{1} < sstOffsets_.size()) {
+                        emit(row, column, Value{ValueType::Text, 0,
+                                                std::string_view(sst_).substr(sstOffsets_[i], sstOffsets_[i + 1] - sstOffsets_[i])});
                     }
                 }
-                if (value.type == ValueType::Empty) continue;
-                if (++cells > limits_.maxCells) return false;
-                if (!sink.Cell(r, c, value)) return true;
+                break;
+            case 0x0204:  // LABEL
+            case 0x00D6: {  // RSTRING
+                PieceCursor c(WithContinues(stream_, r));
+                c.Skip(6);
+                const std::string text = c.String(true, false);
+                emit(row, column, Value{ValueType::Text, 0, text});
+                break;
+            }
+            case 0x0203:  // NUMBER
+                if (d.size() >= 14) {
+                    double v;
+                    std::memcpy(&v, d.data() + 6, 8);
+                    number(row, column, xf, v);
+                }
+                break;
+            case 0x027E:  // RK
+                if (d.size() >= 10) number(row, column, xf, RkValue(U32(d, 6)));
+                break;
+            case 0x00BD:  // MULRK: (xf, rk) pairs from the first column on
+                for (size_t at = 4, c = column; at + 6 <= d.size() - 2 && !stopped && !cut; at += 6, ++c) {
+                    number(row, static_cast<uint32_t>(c), U16(d, at), RkValue(U32(d, at + 2)));
+                }
+                break;
+            case 0x0205:  // BOOLERR
+                if (d.size() >= 8) {
+                    if (d[7] == 0) {
+                        emit(row, column, Value{ValueType::Boolean, d[6] != 0 ? 1.0 : 0.0, {}});
+                    } else {
+                        const std::string code = ErrorText(static_cast<uint8_t>(d[6]));
+                        emit(row, column, Value{ValueType::Error, 0, code});
+                    }
+                }
+                break;
+            case 0x0006:  // FORMULA: its stored result
+                if (d.size() >= 20) {
+                    if (U16(d, 12) != 0xFFFF) {
+                        double v;
+                        std::memcpy(&v, d.data() + 6, 8);
+                        number(row, column, xf, v);
+                    } else if (d[6] == 0) {
+                        awaitingString = true;
+                        stringRow = row;
+                        stringColumn = column;
+                    } else if (d[6] == 1) {
+                        emit(row, column, Value{ValueType::Boolean, d[8] != 0 ? 1.0 : 0.0, {}});
+                    } else if (d[6] == 2) {
+                        const std::string code = ErrorText(static_cast<uint8_t>(d[8]));
+                        emit(row, column, Value{ValueType::Error, 0, code});
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+            if (type == 0x0207 && awaitingString) {  // STRING: the formula's text (its data has no cell)
+                awaitingString = false;
+                PieceCursor c(WithContinues(stream_, r));
+                const std::string text = c.String(true, false);
+                emit(stringRow, stringColumn, Value{ValueType::Text, 0, text});
             }
         }
-        return lastRow == rows && lastColumn == columns;
+        return !cut;
     }
 
 private:
-    const void* handle_ = nullptr;
+    bool IsDateXf(uint16_t xf) const { return xf < xfIsDate_.size() && xfIsDate_[xf]; }
+
+    void ReadSharedStrings(std::vector<std::string_view> pieces) {
+        PieceCursor c(std::move(pieces));
+        c.Skip(4);
+        const uint32_t unique = c.U32();
+        sstOffsets_.assign(1, 0);
+        for (uint32_t i = 0; i < unique && i < limits_.maxSharedStrings && !c.AtEnd(); ++i) {
+            std::string text = c.String(true, true);
+            if (c.overrun || sst_.size() + text.size() > limits_.maxPartBytes) break;
+            sst_ += text;
+            sstOffsets_.push_back(static_cast<uint32_t>(sst_.size()));
+        }
+    }
+
     Limits limits_;
-    bool denseOk_ = false;
+    std::string stream_;
     std::vector<std::string> names_;
-    std::vector<SheetScan> sheets_;
+    std::vector<uint32_t> sheetStart_;
+    bool date1904_ = false;
+    std::vector<bool> xfIsDate_;
+    std::string sst_;
+    std::vector<uint32_t> sstOffsets_;
 };
 
 bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes) {
@@ -387,32 +396,15 @@ bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& byte
 std::unique_ptr<WorkbookReader> OpenXlsFile(const std::string& path, const Limits& limits) {
     std::string bytes;
     if (!ReadWholeFile(path, limits.maxFileBytes, bytes)) return nullptr;
-    auto reader = std::make_unique<XlsReader>();
-    if (!reader->Open(path, bytes, limits)) return nullptr;
-    return reader;
+    return OpenXlsBytes(bytes, limits);
 }
 
 std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits) {
     if (bytes.size() > limits.maxFileBytes) return nullptr;
-    // freexl opens files only: a private temporary file, removed at once after the open.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelmaro-xls-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return nullptr;
-    bool written = true;
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-    auto reader = std::make_unique<XlsReader>();
-    const bool ok = written && reader->Open(pattern, bytes, limits);
-    unlink(pattern.c_str());
-    if (!ok) return nullptr;
+    std::string stream;
+    if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream)) return nullptr;
+    auto reader = std::make_unique<XlsReader>(limits);
+    if (!reader->Open(std::move(stream))) return nullptr;
     return reader;
 }
 

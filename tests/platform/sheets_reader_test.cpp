@@ -153,13 +153,12 @@ TEST(SheetsReader, LimitsCutTheSheetOrRefuseTheFile) {
         bool readOk;
         size_t cellsAtMost;
     };
-    sheets::Limits fewCells, fewRows, fewColumns, smallParts, smallFile, dense;
+    sheets::Limits fewCells, fewRows, fewColumns, smallParts, smallFile;
     fewCells.maxCells = 4;
     fewRows.maxRows = 2;
     fewColumns.maxColumns = 2;
     smallParts.maxPartBytes = 200;
     smallFile.maxFileBytes = 1000;
-    dense.maxDenseCells = 10;
     const Case cases[] = {
         {"xlsx cells", false, fewCells, true, false, 4},
         {"xlsx rows", false, fewRows, true, false, 10},
@@ -169,7 +168,7 @@ TEST(SheetsReader, LimitsCutTheSheetOrRefuseTheFile) {
         {"xls cells", true, fewCells, true, false, 4},
         {"xls rows", true, fewRows, true, false, 10},
         {"xls file size", true, smallFile, false, false, 0},
-        {"xls dense sheets", true, dense, true, false, 0},
+        {"xls columns", true, fewColumns, true, false, 2},
     };
     for (const Case& c : cases) {
         auto book = c.xlsFormat ? sheets::OpenXlsBytes(xls, c.limits) : sheets::OpenXlsxBytes(xlsx, c.limits);
