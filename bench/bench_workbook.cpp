@@ -67,11 +67,11 @@ struct Loaded {
 };
 
 bool LoadIntoGrid(const std::string& path, SheetGridView& grid, Loaded& loaded) {
+    grid.ResetToDesign();  // as an import does: the grid lets go of the sheet before
     auto book = sheets::OpenWorkbook(path);
     if (!book || book->SheetNames().empty()) return false;
     auto table = std::make_shared<sheets::SheetTable>();
     sheets::ReadSheetTable(*book, 0, *table);
-    grid.ResetToDesign();
     grid.SetRows(static_cast<int>(table->Rows()) + 1);
     grid.SetColumns(std::max<int>(1, static_cast<int>(table->Columns())) + 1);
     grid.SetTable(table);
@@ -126,7 +126,7 @@ int BenchWorkbook(int argc, char** argv) {
     grid.resize(280, 412);
 
     const double rssBefore = PeakRssBytes();
-    double best = 1e300;
+    double best = 1e300, rssAdded = 0;
     Loaded loaded;
     for (int run = 0; run < 3; ++run) {
         const Clock::time_point start = Clock::now();
@@ -135,8 +135,8 @@ int BenchWorkbook(int argc, char** argv) {
             return 1;
         }
         best = std::min(best, SecondsSince(start));
+        if (run == 0) rssAdded = PeakRssBytes() - rssBefore;  // the first load, from nothing
     }
-    const double rssAdded = PeakRssBytes() - rssBefore;
     std::printf("workbook %s: %zu sheets, first %u x %u, %zu text bytes\n", path.c_str(), loaded.sheets,
                 loaded.rows, loaded.columns, loaded.textBytes);
     std::printf("%-34s %8.3f s\n", "open + list + first sheet to grid", best);

@@ -56,6 +56,9 @@ void OpenSheetOfItem(const QString& itemText) {
         g_open.table.reset();
     } else if (!g_open.sheetOpen || g_open.sheetIndex != index || !g_open.table) {
         // A sheet read once stays read while it is the open one (the import shows it twice).
+        // The sheet shown before goes first, so that two big sheets never share the memory.
+        g_open.table.reset();
+        ExcelNamingUi()->高级表格1->SetTable(nullptr);
         auto table = std::make_shared<sheets::SheetTable>();
         sheets::ReadSheetTable(*g_open.book, index, *table);
         g_open.table = std::move(table);

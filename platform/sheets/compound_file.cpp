@@ -101,6 +101,7 @@ private:
     // The sectors of a chain, up to `size` bytes; false when the chain loops or leaves the file.
     bool Chain(uint32_t sector, uint64_t size, std::string& out) {
         out.clear();
+        if (size <= file_.size()) out.reserve(static_cast<size_t>(size) + sectorSize_);
         size_t steps = 0;
         while (sector != kEndOfChain && out.size() < size) {
             if (sector >= fat_.size() || ++steps > file_.size() / sectorSize_) return false;
@@ -114,6 +115,7 @@ private:
 
     bool MiniChain(uint32_t sector, uint64_t size, std::string& out) {
         out.clear();
+        if (size <= miniStream_.size()) out.reserve(static_cast<size_t>(size) + miniSize_);
         size_t steps = 0;
         while (sector != kEndOfChain && out.size() < size) {
             if (sector >= miniFat_.size() || ++steps > miniStream_.size() / miniSize_) return false;

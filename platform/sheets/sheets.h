@@ -85,33 +85,41 @@ std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& l
 std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits = {});
 
 // A sheet as the grid shows it: the text of every cell that has one, sparse and compact (one
-// text buffer, 16 bytes per cell), looked up by row and column from 0.
+// text buffer, 8 bytes per cell and 4 per row), looked up by row and column from 0.
 class SheetTable {
 public:
-    void Clear();
     // Texts of one table, all cells together.
     static constexpr size_t kMaxTextBytes = size_t{256} << 20;
-    // Adds a cell; empty texts are not stored. Cells may come in any order. False (nothing
-    // added) once the texts would pass kMaxTextBytes.
+
+    void Clear();
+    // Adds a cell; empty texts are not stored. Cells may come in any order; of two at one place
+    // the later wins. False (nothing added) once the texts would pass kMaxTextBytes.
     bool Add(uint32_t row, uint32_t column, std::string_view text);
-    // Sorts the cells once all are added; Text() needs it.
+    // Puts the cells in order once all are added; Text() needs it.
     void Finish();
     // Rows and columns up to the last cell with a text (0 by 0 for a sheet without any).
     uint32_t Rows() const { return rows_; }
     uint32_t Columns() const { return columns_; }
     std::string_view Text(uint32_t row, uint32_t column) const;
     size_t TextBytes() const { return texts_.size(); }
-    size_t CellCount() const { return cells_.size(); }
+    size_t CellCount() const { return cells_.size() + loose_.size(); }
 
 private:
-    struct Entry {
+    struct Cell {
+        uint32_t column, offset;  // the text runs to the next cell's offset
+    };
+    struct Loose {
         uint32_t row, column, offset, length;
     };
-    std::vector<Entry> cells_;
-    std::vector<uint32_t> rowStart_;  // index into cells_ of each row's first cell, rows_ + 1
+    void Loosen();
+
+    std::vector<Cell> cells_;         // in row and column order
+    std::vector<uint32_t> rowStart_;  // index into cells_ of each row's first cell (+ an end)
+    std::vector<Loose> loose_;        // cells added out of order, until Finish
     std::string texts_;
     uint32_t rows_ = 0, columns_ = 0;
-    bool sorted_ = true;
+    uint32_t lastRow_ = 0, lastColumn_ = 0;
+    bool any_ = false, finished_ = true;
 };
 
 // Reads sheet `index` into `table` as texts (TextOf). False as ReadSheet; the table then holds

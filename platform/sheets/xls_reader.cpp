@@ -393,19 +393,29 @@ bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& byte
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<WorkbookReader> OpenXlsStream(std::string stream, const Limits& limits) {
+    auto reader = std::make_unique<XlsReader>(limits);
+    if (!reader->Open(std::move(stream))) return nullptr;
+    return reader;
+}
+
+}  // namespace
+
 std::unique_ptr<WorkbookReader> OpenXlsFile(const std::string& path, const Limits& limits) {
-    std::string bytes;
+    std::string bytes, stream;
     if (!ReadWholeFile(path, limits.maxFileBytes, bytes)) return nullptr;
-    return OpenXlsBytes(bytes, limits);
+    if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream)) return nullptr;
+    std::string().swap(bytes);  // the file goes before the sheets are read
+    return OpenXlsStream(std::move(stream), limits);
 }
 
 std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits) {
     if (bytes.size() > limits.maxFileBytes) return nullptr;
     std::string stream;
     if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream)) return nullptr;
-    auto reader = std::make_unique<XlsReader>(limits);
-    if (!reader->Open(std::move(stream))) return nullptr;
-    return reader;
+    return OpenXlsStream(std::move(stream), limits);
 }
 
 }  // namespace sheets

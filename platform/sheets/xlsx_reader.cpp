@@ -341,13 +341,13 @@ private:
             [&](std::string_view name) {
                 if (name == "si" && depthInSi) {
                     depthInSi = 0;
-                    if (sharedSpans_.size() >= limits_.maxSharedStrings ||
+                    if (sharedEnds_.size() >= limits_.maxSharedStrings ||
                         sharedText_.size() + current.size() > limits_.maxPartBytes) {
                         self->Stop();
                         return;
                     }
-                    sharedSpans_.push_back({sharedText_.size(), current.size()});
                     sharedText_ += current;
+                    sharedEnds_.push_back(static_cast<uint32_t>(sharedText_.size()));
                 } else if (name == "t") {
                     inT = false;
                 } else if (name == "rPh" || name == "phoneticPr") {
@@ -376,10 +376,10 @@ private:
             std::string isoText;
             if (type == "s") {
                 uint64_t i = 0;
-                if (ParseUnsigned(v, i) && i < sharedSpans_.size()) {
+                if (ParseUnsigned(v, i) && i < sharedEnds_.size()) {
+                    const uint32_t begin = i == 0 ? 0 : sharedEnds_[i - 1];
                     value.type = ValueType::Text;
-                    value.text = std::string_view(sharedText_).substr(sharedSpans_[i].first,
-                                                                      sharedSpans_[i].second);
+                    value.text = std::string_view(sharedText_).substr(begin, sharedEnds_[i] - begin);
                 }
             } else if (type == "str") {
                 value.type = ValueType::Text;
@@ -499,7 +499,7 @@ private:
     bool stylesRead_ = false, sharedRead_ = false;
     std::vector<bool> xfIsDate_;
     std::string sharedText_;
-    std::vector<std::pair<size_t, size_t>> sharedSpans_;
+    std::vector<uint32_t> sharedEnds_;  // where each shared string ends in sharedText_
 
 public:
     std::string& Bytes() { return bytes_; }
