@@ -2,6 +2,7 @@
 // filling the grid with its texts.
 #include "camera/excel_workbook_import.h"
 
+#include <QApplication>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <memory>
@@ -28,6 +29,12 @@ struct OpenSheet {
 OpenSheet g_open;
 
 void SetHint(const QString& text) { ExcelNamingUi()->命名状态条->SetPartText(0, text); }
+
+// "数据正读入……" is seen while a big sheet is read, not only after it.
+void ShowReadingHint() {
+    SetHint(U("数据正读入……"));
+    ExcelNamingUi()->命名状态条->repaint();
+}
 
 // Steps 3 to 7 of a sheet's opening, for the sheet of this tree text.
 void OpenSheetOfItem(const QString& itemText) {
@@ -60,7 +67,9 @@ void OpenSheetOfItem(const QString& itemText) {
         g_open.table.reset();
         ExcelNamingUi()->高级表格1->SetTable(nullptr);
         auto table = std::make_shared<sheets::SheetTable>();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         sheets::ReadSheetTable(*g_open.book, index, *table);
+        QApplication::restoreOverrideCursor();
         g_open.table = std::move(table);
         g_open.sheetOpen = true;
         g_open.sheetIndex = index;
@@ -115,7 +124,7 @@ void OnImportExcelButtonClick() {
     }
     workbook->setExpanded(true);
 
-    SetHint(U("数据正读入……"));
+    ShowReadingHint();
     ExcelNaming.workbookName = path;
 
     // Selecting the first sheet opens it (the selection handler runs now), then it is opened
@@ -131,7 +140,7 @@ void OnSheetTreeSelChanged() {
     if (!ui) return;
     QTreeWidgetItem* s = ui->树型框1->currentItem();
     if (!s || !s->parent()) return;
-    SetHint(U("数据正读入……"));
+    ShowReadingHint();
     OpenSheetOfItem(s->text(0));
 }
 

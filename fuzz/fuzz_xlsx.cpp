@@ -1,20 +1,12 @@
-// .xlsx bytes through the workbook reader: every sheet of whatever opens, into a table.
+// .xlsx bytes through the workbook reader: the zip, its relationships, workbook, styles, shared
+// strings and sheets, every sheet into a table.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/sheets/sheets.h"
+#include "fuzz/read_workbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    sheets::Limits limits;
-    limits.maxPartBytes = 8u << 20;  // keeps each run short; the limits' code paths are the same
-    limits.maxCells = 200000;
-    auto book = sheets::OpenXlsxBytes(std::string(reinterpret_cast<const char*>(data), size), limits);
-    if (!book) return 0;
-    for (size_t i = 0; i < book->SheetNames().size() && i < 8; ++i) {
-        sheets::SheetTable table;
-        sheets::ReadSheetTable(*book, i, table);
-        for (uint32_t r = 0; r < table.Rows() && r < 64; ++r) (void)table.Text(r, 0);
-    }
+    ReadEverySheet(sheets::OpenXlsxBytes(std::string(reinterpret_cast<const char*>(data), size), FuzzLimits()));
     return 0;
 }
