@@ -1,5 +1,6 @@
 // The texts cells show, date formats and Excel's day numbers.
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -53,11 +54,23 @@ bool FormatOleDate(double oleDate, std::string& out) {
     unsigned m, d;
     CivilFromDays(days + kOleEpoch, y, m, d);
     if (y > 9999) return false;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(y), m, d,
-                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                  static_cast<int>(rest % 60));
-    out = buf;
+    // "%Y-%m-%d %H:%M:%S", written by hand: a sheet may hold a date in every row.
+    char buf[19];
+    auto put = [&buf](int at, int width, int64_t v) {
+        for (int i = width - 1; i >= 0; --i, v /= 10) buf[at + i] = static_cast<char>('0' + v % 10);
+    };
+    put(0, 4, y);
+    buf[4] = '-';
+    put(5, 2, m);
+    buf[7] = '-';
+    put(8, 2, d);
+    buf[10] = ' ';
+    put(11, 2, rest / 3600);
+    buf[13] = ':';
+    put(14, 2, rest / 60 % 60);
+    buf[16] = ':';
+    put(17, 2, rest % 60);
+    out.assign(buf, sizeof buf);
     return true;
 }
 
@@ -97,8 +110,18 @@ double OleDateOfSerial(double serial, bool date1904) {
     return serial < 60.0 && serial >= 1.0 ? serial + 1.0 : serial;
 }
 
-std::string TextOf(const Value& value) {
+namespace {
+
+// "%.8f" in the C locale.
+std::string Fixed8(double v) {
     char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 8);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+}
+
+}  // namespace
+
+std::string TextOf(const Value& value) {
     switch (value.type) {
     case ValueType::Empty:
     case ValueType::Error:
@@ -106,15 +129,11 @@ std::string TextOf(const Value& value) {
     case ValueType::Text:
         return std::string(value.text);
     case ValueType::Number:
-        if (!std::isfinite(value.number)) return std::string();
-        std::snprintf(buf, sizeof buf, "%.8f", value.number);
-        return buf;
+        return std::isfinite(value.number) ? Fixed8(value.number) : std::string();
     case ValueType::Date: {
         std::string text;
         if (FormatOleDate(value.number, text)) return text;
-        if (!std::isfinite(value.number)) return std::string();
-        std::snprintf(buf, sizeof buf, "%.8f", value.number);
-        return buf;
+        return std::isfinite(value.number) ? Fixed8(value.number) : std::string();
     }
     case ValueType::Boolean:
         return value.number != 0.0 ? "TRUE" : "FALSE";
