@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,22 @@ TEST(SheetsReader, ExtentsReachTheLastCellWithAText) {
         EXPECT_TRUE(ok) << c.file;
         EXPECT_EQ(t.Rows(), c.rows) << c.file << " sheet " << c.sheet;
         EXPECT_EQ(t.Columns(), c.columns) << c.file << " sheet " << c.sheet;
+    }
+}
+
+// 48 long names in a shared-string table of more than 8,224 bytes: a string that crosses into
+// a CONTINUE record goes on there after that record's own flags byte.
+TEST(SheetsReader, SharedStringsAcrossContinueRecords) {
+    bool ok = false;
+    const sheets::SheetTable t = Sheet("long_sst_xlwt.xls", 0, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(t.Rows(), 48u);
+    std::string tail;
+    for (int i = 0; i < 60; ++i) tail += "同学";
+    for (uint32_t r = 0; r < 48; ++r) {
+        char head[32];
+        std::snprintf(head, sizeof head, "学生%02u号", r);
+        ASSERT_EQ(t.Text(r, 0), head + tail) << r;
     }
 }
 
