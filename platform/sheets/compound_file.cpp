@@ -65,7 +65,12 @@ public:
         return Chain(U32(directory_, 0x74), rootSize, miniStream_) && miniStream_.size() >= rootSize;
     }
 
-    bool Stream(const std::vector<std::u16string>& names, uint64_t maxBytes, std::string& out) {
+    // The stream by name. With `inPlace`, a stream whose sectors follow one another in the file
+    // is not copied: its offset in the file goes there instead (and `out` stays empty).
+    uint64_t FoundSize() const { return foundSize_; }
+
+    bool Stream(const std::vector<std::u16string>& names, uint64_t maxBytes, std::string& out,
+                size_t* inPlace = nullptr) {
         for (const std::u16string& wanted : names) {
             for (size_t e = 0; e + 128 <= directory_.size(); e += 128) {
                 if (directory_[e + 0x42] != 2) continue;  // streams only
@@ -76,7 +81,12 @@ public:
                 if (name != wanted) continue;
                 const uint64_t size = U32(directory_, e + 0x78);
                 if (size > maxBytes) return false;
+                foundSize_ = size;
                 const uint32_t start = U32(directory_, e + 0x74);
+                if (inPlace && size >= cutoff_ && Contiguous(start, size)) {
+                    *inPlace = Offset(start);
+                    return true;
+                }
                 if (size < cutoff_) {
                     if (!MiniChain(start, size, out)) return false;
                 } else if (!Chain(start, size, out)) {
@@ -91,6 +101,17 @@ public:
     }
 
 private:
+    // True when the chain from `sector` holds `size` bytes in sectors that follow one another.
+    bool Contiguous(uint32_t sector, uint64_t size) const {
+        const uint64_t count = (size + sectorSize_ - 1) / sectorSize_;
+        for (uint64_t i = 0; i < count; ++i, ++sector) {
+            if (sector >= fat_.size() || Offset(sector) == 0) return false;
+            const uint32_t next = fat_[sector];
+            if (i + 1 < count && next != sector + 1) return false;
+        }
+        return true;
+    }
+
     // File offset of a sector; 0 when it lies outside the file.
     size_t Offset(uint32_t sector) const {
         if (sector > kMaxSector) return 0;
@@ -128,6 +149,7 @@ private:
     }
 
     std::string_view file_;
+    uint64_t foundSize_ = 0;
     size_t sectorSize_ = 512, miniSize_ = 64;
     uint32_t cutoff_ = 4096;
     std::vector<uint32_t> fat_, miniFat_;
@@ -140,6 +162,25 @@ bool ReadCompoundStream(std::string_view file, const std::vector<std::u16string>
                         uint64_t maxBytes, std::string& stream) {
     CompoundFile cf(file);
     return cf.Open() && cf.Stream(names, maxBytes, stream);
+}
+
+bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names, uint64_t maxBytes) {
+    std::string stream;
+    size_t offset = SIZE_MAX;
+    uint64_t size = 0;
+    {
+        CompoundFile cf(file);
+        if (!cf.Open() || !cf.Stream(names, maxBytes, stream, &offset)) return false;
+        if (offset != SIZE_MAX) size = cf.FoundSize();
+    }
+    if (offset == SIZE_MAX) {
+        file.swap(stream);
+        return true;
+    }
+    // The stream already lies in one piece in the file: cut the file down to it.
+    file.erase(0, offset);
+    file.resize(static_cast<size_t>(size));
+    return true;
 }
 
 }  // namespace sheets

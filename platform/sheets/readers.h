@@ -26,5 +26,8 @@ std::unique_ptr<WorkbookReader> OpenXlsFile(const std::string& path, const Limit
 // or are shorter than the stream's size, or a stream larger than maxBytes.
 bool ReadCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
                         uint64_t maxBytes, std::string& stream);
+// The same, with the file's bytes replaced by the stream's (in place when the stream lies in
+// one piece in the file, as writers usually leave it).
+bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names, uint64_t maxBytes);
 
 }  // namespace sheets

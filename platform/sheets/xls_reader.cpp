@@ -404,11 +404,10 @@ std::unique_ptr<WorkbookReader> OpenXlsStream(std::string stream, const Limits& 
 }  // namespace
 
 std::unique_ptr<WorkbookReader> OpenXlsFile(const std::string& path, const Limits& limits) {
-    std::string bytes, stream;
+    std::string bytes;
     if (!ReadWholeFile(path, limits.maxFileBytes, bytes)) return nullptr;
-    if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream)) return nullptr;
-    std::string().swap(bytes);  // the file goes before the sheets are read
-    return OpenXlsStream(std::move(stream), limits);
+    if (!TakeCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes)) return nullptr;
+    return OpenXlsStream(std::move(bytes), limits);
 }
 
 std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits) {
