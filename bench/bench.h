@@ -5,4 +5,5 @@
 int BenchDecode(int argc, char** argv);   // decode FILE
 int BenchRebuild(int argc, char** argv);  // rebuild FILE
 int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
-int BenchWorkbook(int argc, char** argv); // workbook FILE
+int BenchStroke(int argc, char** argv);   // stroke FILE
+int BenchWorkbook(int argc, char** argv);  // workbook FILE
