@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         {"stroke", BenchStroke, "stroke FILE"},
         {"preview", BenchPreview, "preview [SECONDS]"},
         {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
+        {"workbook", BenchWorkbook, "workbook FILE"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {
