@@ -6,7 +6,7 @@ namespace imaging {
 
 namespace detail {
 
-Image DecodeWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
+Image DecodeKeepingAlphaWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
     switch (SniffFormat(data, size)) {
     case Format::Bmp: return DecodeBmp(data, size, maxPixels);
     case Format::Jpeg: return DecodeJpeg(data, size, maxPixels);
@@ -21,7 +21,22 @@ Image DecodeWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
     return Image{};
 }
 
+Image DecodeWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
+    Image image = DecodeKeepingAlphaWithBudget(data, size, maxPixels);
+    const Format format = SniffFormat(data, size);
+    if (format != Format::Jpeg && format != Format::Pcx) {  // the others may carry alpha
+        for (uint32_t& p : image.pixels) p = ArgbOverWhite(p);
+    }
+    return image;
+}
+
 }  // namespace detail
+
+Image DecodeKeepingAlpha(const uint8_t* data, size_t size) {
+    Image image = detail::DecodeKeepingAlphaWithBudget(data, size, kMaxDecodePixels);
+    if (image.empty()) return Image{};
+    return image;
+}
 
 Image Decode(const uint8_t* data, size_t size) {
     Image image = detail::DecodeWithBudget(data, size, kMaxDecodePixels);

@@ -55,7 +55,7 @@ bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, Image
             palette[i] = Opaque(c.Red, c.Green, c.Blue);
         }
     }
-    if (transparent >= 0 && transparent < 256) palette[transparent] = 0xFFFFFFFFu;
+    if (transparent >= 0 && transparent < 256) palette[transparent] = 0x00FFFFFFu;
 
     std::vector<GifPixelType> line;
     try {
