@@ -9,15 +9,30 @@
 #include "camera/excel_calls.h"
 #include "camera/records.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/geometry.h"
 #include "platform/text/text.h"
 #include "workspace/workspace_calls.h"
 
 namespace {
 
-// Until the camera window's controls are reachable (the camera window's own work).
-void ShowBatchControls(bool) {}
-VideoArea CurrentVideoArea() { return VideoArea{412.0, 309.0}; }
-bool CameraConnected() { return false; }
+// The batch frame's four bars, 速拍设置 and the arrow pad.
+void ShowBatchControls(bool shown) {
+    CameraWindowUi& ui = Camera();
+    for (QWidget* w : {static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.下标签),
+                       static_cast<QWidget*>(ui.左标签), static_cast<QWidget*>(ui.右标签),
+                       static_cast<QWidget*>(ui.速拍设置按钮), static_cast<QWidget*>(ui.拍图上移按钮),
+                       static_cast<QWidget*>(ui.拍图下移按钮), static_cast<QWidget*>(ui.拍图左移按钮),
+                       static_cast<QWidget*>(ui.拍图右移按钮)}) {
+        w->setVisible(shown);
+    }
+}
+
+VideoArea CurrentVideoArea() {
+    QWidget* video = Camera().视频设备1;
+    return VideoArea{static_cast<double>(gui::Width(video)), static_cast<double>(gui::Height(video))};
+}
+
+bool CameraConnected() { return Camera().拍照按钮->text() == QString::fromUtf8(kCaptionConnected); }
 
 // Yes to "是否沿用之前的速拍设置？": the stored frame size and JPG target go into the boxes.
 void TakeOverStoredSettings() {
@@ -66,4 +81,4 @@ void SwitchBatchMode(bool on) {
     ShowBatchControls(CameraConnected());
 }
 
-void OnBatchModeCheckToggled() {}
+void OnBatchModeCheckToggled() { SwitchBatchMode(Camera().批量速拍选择框->isChecked()); }
