@@ -23,6 +23,7 @@ namespace {
 
 CameraWindowUi g_ui;
 QPointer<CameraWindow> g_window;
+bool g_keepingAspect = false;  // OnCameraWindowResized is writing the size that keeps the aspect
 
 constexpr double kTolerance = 1e-7;
 constexpr int kPreviewRateMs = 60;
@@ -217,10 +218,18 @@ void OnCameraWindowResized() {
     const int Wh = w->OuterHeight();
     const int dW = Ww - CameraPreview.lastWindowWidth;
     const int dH = Wh - CameraPreview.lastWindowHeight;
-    if (std::abs(dW) - std::abs(dH) >= -kTolerance) {
-        w->SetOuterSize(Ww, Trunc(FloorWhole((Ww - e.width - 163.0) * a) + e.height + 90.0));
-    } else {
-        w->SetOuterSize(Trunc(FloorWhole((Wh - e.height - 90.0) / a) + e.width + 163.0), Wh);
+    // The size written here raises this handler again at once; that nested run lays the
+    // controls out for the new size but writes no size of its own. (Letting it decide again
+    // would take the other side's floor back and forth, and the window would shrink by a pixel
+    // at every layout for aspects such as 0.5625.)
+    if (!g_keepingAspect) {
+        g_keepingAspect = true;
+        if (std::abs(dW) - std::abs(dH) >= -kTolerance) {
+            w->SetOuterSize(Ww, Trunc(FloorWhole((Ww - e.width - 163.0) * a) + e.height + 90.0));
+        } else {
+            w->SetOuterSize(Trunc(FloorWhole((Wh - e.height - 90.0) / a) + e.width + 163.0), Wh);
+        }
+        g_keepingAspect = false;
     }
     CameraPreview.lastWindowWidth = w->OuterWidth();
     CameraPreview.lastWindowHeight = w->OuterHeight();

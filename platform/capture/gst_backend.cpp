@@ -238,39 +238,36 @@ public:
         if (index < 0 || index >= static_cast<int>(listing_.size())) return false;
         const Listed& entry = listing_[index];
 
-        GError* error = nullptr;
-        GstElement* source = nullptr;
-        if (entry.device) {
-            source = gst_device_create_element(entry.device, nullptr);
-        } else {
-            source = gst_parse_bin_from_description(ConfiguredSource().c_str(), TRUE, &error);
-        }
-        if (error) g_clear_error(&error);
-        if (!source) return false;
-        GstElement* tail = gst_parse_bin_from_description(
+        // Whatever the source gives is decoded (MJPEG) and converted to 32-bit pixels.
+        const std::string tail =
             "capsfilter name=fmt ! decodebin ! videoconvert ! video/x-raw,format=BGRx ! "
-            "appsink name=sink max-buffers=1 drop=true",
-            TRUE, &error);
+            "appsink name=sink max-buffers=1 drop=true";
+        const std::string description = entry.device ? tail : ConfiguredSource() + " ! " + tail;
+        GError* error = nullptr;
+        pipeline_ = gst_parse_launch(description.c_str(), &error);
         if (error) g_clear_error(&error);
-        if (!tail) {
-            gst_object_unref(source);
-            return false;
-        }
-        pipeline_ = gst_pipeline_new("camera");
-        gst_bin_add_many(GST_BIN(pipeline_), source, tail, nullptr);
-        source_ = source;
-        if (format) {
-            GstElement* fmt = gst_bin_get_by_name(GST_BIN(tail), "fmt");
-            GstCaps* caps = gst_caps_from_string(CapsOf(*format).c_str());
-            g_object_set(fmt, "caps", caps, nullptr);
-            gst_caps_unref(caps);
-            gst_object_unref(fmt);
-        }
-        if (!gst_element_link(source, tail)) {
+        if (!pipeline_ || !GST_IS_PIPELINE(pipeline_)) {
             Disconnect();
             return false;
         }
-        sink_ = gst_bin_get_by_name(GST_BIN(tail), "sink");
+        source_ = gst_bin_get_by_name(GST_BIN(pipeline_), "fmt");
+        if (!source_) {
+            Disconnect();
+            return false;
+        }
+        if (entry.device) {
+            GstElement* camera = gst_device_create_element(entry.device, nullptr);
+            if (!camera || !gst_bin_add(GST_BIN(pipeline_), camera) || !gst_element_link(camera, source_)) {
+                Disconnect();
+                return false;
+            }
+        }
+        if (format) {
+            GstCaps* caps = gst_caps_from_string(CapsOf(*format).c_str());
+            g_object_set(source_, "caps", caps, nullptr);
+            gst_caps_unref(caps);
+        }
+        sink_ = gst_bin_get_by_name(GST_BIN(pipeline_), "sink");
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &GstBackend::OnNewSample;
         gst_app_sink_set_callbacks(GST_APP_SINK(sink_), &callbacks, this, nullptr);
@@ -314,6 +311,7 @@ public:
             gst_element_set_state(pipeline_, GST_STATE_NULL);
         }
         if (sink_) gst_object_unref(sink_);
+        if (source_) gst_object_unref(source_);
         if (pipeline_) gst_object_unref(pipeline_);
         sink_ = nullptr;
         pipeline_ = nullptr;
@@ -363,7 +361,7 @@ public:
 
     std::optional<VideoFormat> CurrentFormat() override {
         if (!source_) return std::nullopt;
-        GstPad* pad = gst_element_get_static_pad(source_, "src");
+        GstPad* pad = gst_element_get_static_pad(source_, "sink");
         if (!pad) return std::nullopt;
         GstCaps* caps = gst_pad_get_current_caps(pad);
         gst_object_unref(pad);
@@ -448,8 +446,10 @@ private:
         std::vector<VideoFormat> out;
         const std::optional<VideoFormat> current = CurrentFormat();
         if (!current) return out;
-        GstPad* pad = gst_element_get_static_pad(source_, "src");
-        GstCaps* offered = pad ? gst_pad_query_caps(pad, nullptr) : nullptr;
+        GstPad* pad = gst_element_get_static_pad(source_, "sink");
+        GstPad* peer = pad ? gst_pad_get_peer(pad) : nullptr;
+        GstCaps* offered = peer ? gst_pad_query_caps(peer, nullptr) : nullptr;
+        if (peer) gst_object_unref(peer);
         if (pad) gst_object_unref(pad);
         AddFormat(out, *current);
         for (const auto& s : kCommonSizes) {
