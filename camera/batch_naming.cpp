@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -90,8 +92,29 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-uint64_t LowestFreeNumber(const std::string& folder, const std::string& prefix,
-                          const std::string& format, uint64_t from) {
+namespace {
+
+// The numbers taken in one folder for one prefix and format, as the folder was when listed.
+// A later search uses them while the folder's change time, inode and device are the same (a
+// folder that changed is listed again); the no-replace create guards against anything the
+// comparison cannot see.
+struct NumberListing {
+    std::string folder, prefix, format;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    std::vector<uint64_t> taken;  // sorted
+};
+std::mutex gListingMutex;
+NumberListing gListing;
+
+bool SameFolderState(const NumberListing& l, const struct stat& st) {
+    return l.device == st.st_dev && l.inode == st.st_ino && l.changed.tv_sec == st.st_mtim.tv_sec &&
+           l.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+std::vector<uint64_t> ListTakenNumbers(const std::string& folder, const std::string& prefix,
+                                       const std::string& format) {
     std::vector<uint64_t> taken;
     if (DIR* dir = opendir(folder.empty() ? "/" : folder.c_str())) {
         while (const dirent* entry = readdir(dir)) {
@@ -99,14 +122,56 @@ uint64_t LowestFreeNumber(const std::string& folder, const std::string& prefix,
             if (name.size() <= prefix.size() + format.size()) continue;
             if (!name.starts_with(prefix) || !name.ends_with(format)) continue;
             uint64_t n = 0;
-            if (CanonicalNumber(name.substr(prefix.size(), name.size() - prefix.size() - format.size()), n) &&
-                n >= from) {
+            if (CanonicalNumber(name.substr(prefix.size(), name.size() - prefix.size() - format.size()), n)) {
                 taken.push_back(n);
             }
         }
         closedir(dir);
     }
     std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
+// Notes a number just written by us, so that the next search needs no new listing when
+// nothing else changed the folder.
+void NoteNumberWritten(const std::string& folder, const std::string& prefix, const std::string& format,
+                       uint64_t number) {
+    std::lock_guard<std::mutex> lock(gListingMutex);
+    NumberListing& l = gListing;
+    if (l.folder != folder || l.prefix != prefix || l.format != format) return;
+    l.taken.insert(std::lower_bound(l.taken.begin(), l.taken.end(), number), number);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        l.folder.clear();
+        return;
+    }
+    l.changed = st.st_mtim;
+}
+
+}  // namespace
+
+uint64_t LowestFreeNumber(const std::string& folder, const std::string& prefix,
+                          const std::string& format, uint64_t from) {
+    std::vector<uint64_t> taken;
+    {
+        std::lock_guard<std::mutex> lock(gListingMutex);
+        NumberListing& l = gListing;
+        struct stat st {};
+        const bool statted = stat(folder.empty() ? "/" : folder.c_str(), &st) == 0;
+        if (!statted || l.folder != folder || l.prefix != prefix || l.format != format || !SameFolderState(l, st)) {
+            l = NumberListing{};
+            l.taken = ListTakenNumbers(folder, prefix, format);
+            if (statted) {
+                l.folder = folder;
+                l.prefix = prefix;
+                l.format = format;
+                l.device = st.st_dev;
+                l.inode = st.st_ino;
+                l.changed = st.st_mtim;
+            }
+        }
+        taken = l.taken;
+    }
     uint64_t next = from;
     for (uint64_t n : taken) {
         if (n > next) break;
@@ -164,6 +229,7 @@ PhotoWrite CreateBatchPhoto(const BatchPhotoTarget& target, const imaging::Bytes
         errno = 0;
         if (CreateNewFileExclusive(result.path, bytes)) {
             result.written = true;
+            if (numbered) NoteNumberWritten(target.folder, target.stem, target.format, position);
             return result;
         }
         const int error = errno;
