@@ -21,6 +21,11 @@ constexpr std::string_view kFullWidthBlank = "\xE3\x80\x80";  // "　"
 
 void Tell(const QString& text, gui::Icon icon) {
     gui::Dialogs().MessageBox(text, QStringLiteral("提示"), gui::Buttons::Ok, icon);
+    // The user types on in the box.
+    if (g_window && !g_window->Closing()) {
+        g_window->activateWindow();
+        g_ui.编辑框1->setFocus();
+    }
 }
 
 // Removes every occurrence of `ext` (ASCII letters in any case) in one pass from the left.
