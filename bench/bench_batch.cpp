@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/bench_camera.h"
 #include "camera/batch_naming.h"
 #include "camera/camera_window.h"
 #include "camera/records.h"
@@ -33,25 +34,21 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFramePeriodMs = 1000.0 / 30.0;  // the test source runs at 30 frames a second
-
 struct Session {
     std::string scratch;  // settings and photos live here for the run
 };
 
-// A private scratch folder, the settings file inside it, MainWindow and CameraWindow open at
-// 358 x 441 / 30 KB with batch mode on. False when no frame comes.
+// A private scratch folder with the settings file, MainWindow and CameraWindow on the live
+// source at 358 x 441 / 30 KB, batch mode ticked. False when the camera window shows nothing.
 bool OpenBatchCamera(Session& s) {
     char pattern[] = "/tmp/pelmaro-bench-batch-XXXXXX";
     if (!mkdtemp(pattern)) return false;
     s.scratch = std::string(pattern) + "/";
     SetSettingsFolderForTesting(s.scratch);
-    LoadMainWindow(false);
-    Main().像宽编辑框->SetTextFromCode(QString::fromUtf8(std::getenv("BW") ? std::getenv("BW") : "358"));
-    Main().像高编辑框->SetTextFromCode(QString::fromUtf8(std::getenv("BH") ? std::getenv("BH") : "441"));
+    if (!benchcamera::OpenCameraOnLiveSource()) return false;
+    Main().像宽编辑框->SetTextFromCode(QStringLiteral("358"));
+    Main().像高编辑框->SetTextFromCode(QStringLiteral("441"));
     Main().数值编辑框->SetTextFromCode(QStringLiteral("30"));
-    LoadCameraWindow();
-    if (CameraPreview.windowOpen != 1) return false;
     if (!QTest::qWaitFor([] { return !Camera().视频设备1->RenderedFrame().isNull(); }, 10000)) return false;
     Camera().批量速拍选择框->click();  // as the user ticks it
     return BatchSession.batchModeOn == 1;
@@ -70,11 +67,6 @@ double TimedShot() {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 size_t FileCount(const std::string& folder) {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(folder)) n += e.is_regular_file() ? 1 : 0;
@@ -90,14 +82,6 @@ long PeakRssKb() {
     return 0;
 }
 
-void PrepareEnvironment() {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("PELMARO_CAMERA_SOURCE")) {
-        setenv("PELMARO_CAMERA_SOURCE",
-               "videotestsrc is-live=true pattern=smpte ! capsfilter caps=video/x-raw,width=1280,height=720,framerate=30/1", 1);
-    }
-}
-
 void Finish(const Session& s) {
     if (CameraPreview.windowOpen == 1) Camera().window->CloseFromCode();
     std::error_code ignored;
@@ -107,7 +91,7 @@ void Finish(const Session& s) {
 }  // namespace
 
 int BenchBatchShot(int argc, char** argv) {
-    PrepareEnvironment();
+    benchcamera::UseLiveSourceOffscreen();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     gui::Application app(qtArgc, qtArgv);
@@ -126,7 +110,7 @@ int BenchBatchShot(int argc, char** argv) {
         std::vector<double> ms;
         TimedShot();  // warm-up, not counted
         for (int i = 0; i < kShots; ++i) ms.push_back(TimedShot());
-        return Median(ms);
+        return benchcamera::Percentile(ms, 0.5);
     };
     const double empty = run(MakeFolder(s, "empty"));
     const std::string full = MakeFolder(s, "full");
@@ -134,11 +118,11 @@ int BenchBatchShot(int argc, char** argv) {
     const double crowded = run(full);
 
     std::printf("frame 358 x 441, JPG target 30 KB, source 1280 x 720 at 30 frames/s (period %.2f ms)\n",
-                kFramePeriodMs);
+                benchcamera::kFramePeriodMs);
     std::printf("press -> file closed, median of %d, empty folder      %8.2f ms  ratio to frame period %.3f\n",
-                kShots, empty, empty / kFramePeriodMs);
+                kShots, empty, empty / benchcamera::kFramePeriodMs);
     std::printf("press -> file closed, median of %d, 10,000 photos     %8.2f ms  ratio to frame period %.3f\n",
-                kShots, crowded, crowded / kFramePeriodMs);
+                kShots, crowded, crowded / benchcamera::kFramePeriodMs);
     std::printf("10,000 photos / empty folder                                       ratio %.3f\n",
                 crowded / empty);
     Finish(s);
@@ -151,7 +135,7 @@ int BenchBatchSoak(int argc, char** argv) {
         std::fprintf(stderr, "usage: pelmaro-bench batchsoak N   (N >= 100)\n");
         return 2;
     }
-    PrepareEnvironment();
+    benchcamera::UseLiveSourceOffscreen();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     gui::Application app(qtArgc, qtArgv);

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
         {"jpegfit", BenchJpegFit, "jpegfit IMAGE TARGET_KB"},
         {"batchshot", BenchBatchShot, "batchshot"},
         {"batchsoak", BenchBatchSoak, "batchsoak N"},
+        {"preview", BenchPreview, "preview [SECONDS]"},
+        {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

@@ -110,20 +110,16 @@ CameraWindow::CameraWindow() { setAttribute(Qt::WA_QuitOnClose, false); }
 
 CameraWindowUi& Camera() { return g_ui; }
 
-CameraWindow* LoadCameraWindow(bool show) {
-    if (g_window && !g_window->Closing()) {
-        g_window->Load({});  // loaded: shown and activated, nothing built
-        return g_window;
+bool CameraWindowLoaded() { return g_window && !g_window->Closing(); }
+
+CameraWindow* LoadCameraWindow() {
+    // A window still loaded is shown and activated, nothing built.
+    if (!CameraWindowLoaded()) {
+        gui::RegisterFontSubstitutions();
+        g_window = new CameraWindow;
     }
-    gui::RegisterFontSubstitutions();
-    auto* w = new CameraWindow;
-    g_window = w;
-    const auto build = [w](gui::FormWindow*) { Build(w); };
-    if (show) {
-        w->Load(build);
-    } else {
-        w->LoadHidden(build);
-    }
+    CameraWindow* w = g_window;
+    w->Load([w](gui::FormWindow*) { Build(w); });
     return w;
 }
 
@@ -137,6 +133,7 @@ VideoArea SizeCameraWindowForFrame(FrameSide changed, int32_t frameWidth, int32_
     const double a = CameraPreview.videoAspect;
     double W = 0;
     double H = 0;
+    if (!w || !CameraWindowLoaded()) changed = FrameSide::None;  // no window to compare with
     if (changed == FrameSide::Width && fw - (w->OuterWidth() - 163.0 - e.width) > kTolerance) {
         W = fw;
         H = Trunc(W * a);
@@ -150,8 +147,10 @@ VideoArea SizeCameraWindowForFrame(FrameSide changed, int32_t frameWidth, int32_
         W = fw - 412.0 > kTolerance ? fw : 412.0;
         H = Trunc(W * a);
     }
-    w->SetOuterSize(Trunc(W + e.width + 163.0), w->OuterHeight());
-    w->SetOuterSize(w->OuterWidth(), Trunc(H + e.height + 90.0));
+    if (CameraWindowLoaded()) {
+        w->SetOuterSize(Trunc(W + e.width + 163.0), w->OuterHeight());
+        w->SetOuterSize(w->OuterWidth(), Trunc(H + e.height + 90.0));
+    }
     return VideoArea{W, H};
 }
 
@@ -291,6 +290,5 @@ void OnVideoFormatButtonClick() {
 }
 
 void SwitchCameraPreviewOff() {
-    if (CameraPreview.windowOpen != 1 && !g_window) return;
-    if (g_ui.视频设备1) g_ui.视频设备1->SetPreview(false);
+    if (g_window) g_ui.视频设备1->SetPreview(false);
 }

@@ -32,13 +32,14 @@ struct CameraWindowUi : Ui_CameraWindow {
     gui::Timer* 拍图时钟 = nullptr;  // PreviewMoveTimer
 };
 
-// Valid while CameraPreview.windowOpen is 1.
+// Valid while CameraPreview.windowOpen is 1 and CameraWindowLoaded().
 CameraWindowUi& Camera();
+// CameraWindow exists and has not been closed.
+bool CameraWindowLoaded();
 
-// Builds CameraWindow (no owner, not modal), wires its events and runs the created handler,
-// then the moved and resized events; shows it unless `show` is false. While it is open this
-// only activates it.
-CameraWindow* LoadCameraWindow(bool show = true);
+// Builds CameraWindow (no owner, not modal), wires its events, runs the created handler, then
+// the moved and resized events, and shows it. While it is open this only activates it.
+CameraWindow* LoadCameraWindow();
 
 // The shoot button's caption as the camera's state: connected, or waiting for a retry.
 inline constexpr const char* kCaptionConnected = "拍 照";

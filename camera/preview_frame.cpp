@@ -95,7 +95,7 @@ void CentrePreviewFrame(double videoWidth, double videoHeight, int32_t frameWidt
 }
 
 void PlacePreviewFrame(int32_t W, int32_t H) {
-    if (CameraPreview.windowOpen != 1) return;
+    if (CameraPreview.windowOpen != 1 || !CameraWindowLoaded()) return;
     CameraWindowUi& ui = Camera();
     const int L = CameraPreview.frameLeft;
     const int T = CameraPreview.frameTop;
@@ -108,7 +108,7 @@ void PlacePreviewFrame(int32_t W, int32_t H) {
 }
 
 void SetPreviewFrameColour(const QColor& colour) {
-    if (CameraPreview.windowOpen != 1) return;
+    if (CameraPreview.windowOpen != 1 || !CameraWindowLoaded()) return;
     CameraWindowUi& ui = Camera();
     const QString sheet = QStringLiteral("background-color: %1;").arg(colour.name());
     for (QWidget* bar : {static_cast<QWidget*>(ui.左标签), static_cast<QWidget*>(ui.右标签),
@@ -118,7 +118,9 @@ void SetPreviewFrameColour(const QColor& colour) {
 }
 
 QImage CapturePreviewFrame(int32_t width, int32_t height) {
-    if (CameraPreview.windowOpen != 1 || width <= 0 || height <= 0) return QImage();
+    if (CameraPreview.windowOpen != 1 || !CameraWindowLoaded() || width <= 0 || height <= 0) {
+        return QImage();
+    }
     CameraWindowUi& ui = Camera();
     const QImage shown = ui.视频设备1->RenderedFrame();
     if (shown.isNull()) return QImage();
@@ -159,7 +161,7 @@ void OnPreviewMoveTimerTick() {
 void StopPreviewArrows() {
     const PreviewHoldState hold = PreviewHold();
     *hold.upHeld = *hold.downHeld = *hold.leftHeld = *hold.rightHeld = 0;
-    if (Camera().拍图时钟) Camera().拍图时钟->SetInterval(0);
+    Camera().拍图时钟->SetInterval(0);  // the closing window still has its timer
 }
 
 void OnPreviewTopLineMouseDown(int x, int y) { BeginFromBar(Camera().上标签, x, y); }
@@ -187,7 +189,7 @@ void TrackPreviewFrameDrag(DragEvent event, int screenX, int screenY) {
         return;
     }
     if (event != DragEvent::Move || CameraPreview.dragActive != 1) return;
-    if (CameraPreview.windowOpen != 1) return;
+    if (CameraPreview.windowOpen != 1 || !CameraWindowLoaded()) return;
     const OutputSize output = CurrentOutputSize();
     CameraWindowUi& ui = Camera();
     double l = Trunc(screenX - CameraPreview.dragStartCursorX + CameraPreview.dragStartLeft);

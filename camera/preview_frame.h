@@ -16,7 +16,7 @@ void OnPreviewRightButtonMouseUp();
 /// From the tenth tick on, one pixel per tick in the first held direction (up, down, left,
 /// right); no bound.
 void OnPreviewMoveTimerTick();
-/// Stops the arrow pad's repeat (the window closes).
+/// Stops the arrow pad's repeat; CameraWindow is closing and still exists.
 void StopPreviewArrows();
 
 /// A left press on a bar (cursor at screen x, y): BeginPreviewFrameDrag.

@@ -245,8 +245,9 @@ public:
         const std::string description = entry.device ? tail : ConfiguredSource() + " ! " + tail;
         GError* error = nullptr;
         pipeline_ = gst_parse_launch(description.c_str(), &error);
+        const bool parsed = error == nullptr;  // a missing element is an error, not a camera
         if (error) g_clear_error(&error);
-        if (!pipeline_ || !GST_IS_PIPELINE(pipeline_)) {
+        if (!parsed || !pipeline_ || !GST_IS_PIPELINE(pipeline_)) {
             Disconnect();
             return false;
         }

@@ -29,6 +29,16 @@ QtDialogService& RealService() {
 
 DialogService* g_service = nullptr;
 
+// "确定" and "取消" at the foot of a dialog.
+void AddOkCancel(QDialog& dlg, QBoxLayout* layout) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
 QWidget* Owner() {
     if (QWidget* w = QApplication::activeModalWidget()) return w;
     return QApplication::activeWindow();
@@ -159,12 +169,7 @@ std::optional<FontChoice> QtDialogService::ChooseFont(const FontChoice& initial)
     colour->setGeometry(44, 2, 80, 22);
     row->setMinimumHeight(26);
     layout->addWidget(row);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddOkCancel(dlg, layout);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     const QFont chosen = fonts->currentFont();
     FontChoice out;
@@ -227,13 +232,8 @@ std::optional<int> QtDialogService::ChooseFromList(const QString& title, const Q
     if (current >= 0 && current < items.size()) list->setCurrentRow(current);
     list->setMinimumSize(280, 200);
     layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-    layout->addWidget(buttons);
+    AddOkCancel(dlg, layout);
     if (dlg.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
     return list->currentRow();
 }

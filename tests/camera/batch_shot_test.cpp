@@ -151,7 +151,9 @@ TEST_F(BatchShotTest, EachPressWritesOneFramedPhotoNamedByTheMode) {
             const imaging::Image photo = imaging::Decode(bytes);
             EXPECT_EQ(photo.width, 120);
             EXPECT_EQ(photo.height, 150);
-            if (std::string(c.format) == ".JPG") EXPECT_LE(bytes.size(), 50u * 1024);
+            if (std::string(c.format) == ".JPG") {
+                EXPECT_LE(bytes.size(), 50u * 1024);
+            }
             if (std::string(c.format) == ".BMP") {
                 ASSERT_TRUE(photo.complete());
                 EXPECT_EQ(photo.at(60, 75) & 0xFFFFFF, expected.pixel(60, 75) & 0xFFFFFF);
