@@ -155,6 +155,7 @@ int BenchBatchSoak(int argc, char** argv) {
         Camera().拍照按钮->click();
         QApplication::processEvents();  // frames keep arriving as they would between presses
         if (i == 100) rssAfter100 = PeakRssKb();
+        if (i == shots / 2) std::printf("peak RSS after %d shots %ld KB\n", i, PeakRssKb());
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     const long rssEnd = PeakRssKb();
