@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
         {"jpegfit", BenchJpegFit, "jpegfit IMAGE TARGET_KB"},
         {"batchshot", BenchBatchShot, "batchshot"},
         {"batchsoak", BenchBatchSoak, "batchsoak N"},
+        {"stroke", BenchStroke, "stroke FILE"},
         {"preview", BenchPreview, "preview [SECONDS]"},
         {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
+        {"workbook", BenchWorkbook, "workbook FILE"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

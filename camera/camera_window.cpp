@@ -60,7 +60,7 @@ void WireEvents(CameraWindow* w) {
     gui::OnClicked(ui.视频格式按钮, OnVideoFormatButtonClick);
     gui::OnClicked(ui.速拍设置按钮, OnBatchSettingsButtonClick);
     gui::OnClicked(ui.拍照按钮, OnShootButtonClick);
-    gui::OnKeyDown(ui.拍照按钮, [](int, int) { return true; });  // every key passes on
+    gui::OnKeyDown(ui.拍照按钮, OnShootButtonKeyDown);
     gui::OnClicked(ui.批量速拍选择框, OnBatchModeCheckToggled);
 
     // The batch frame's arrow pad and its timer.
@@ -256,6 +256,8 @@ void OnCameraWindowResized() {
     PlacePreviewFrame(output.width, output.height);
 }
 
+bool OnShootButtonKeyDown(int, int) { return true; }
+
 void MeasureVideoAspect() {
     const QImage frame = g_ui.视频设备1->CurrentFrame();
     const double w = frame.width();
@@ -286,6 +288,8 @@ void OnDeviceSettingsButtonClick() {
 void OnVideoFormatButtonClick() {
     capture::VideoDevice* video = g_ui.视频设备1;
     if (video->HasFormatDialog()) video->ShowFormatDialog();
+    // A camera that would take neither the new format nor its old one again is gone.
+    if (!video->Connected()) ShowConnectionState(false);
     if (CameraPreview.windowOpen == 1) MeasureVideoAspect();
 }
 

@@ -57,6 +57,8 @@ void OnCameraWindowDestroy();
 void OnDeviceSettingsButtonClick();
 /// The driver's video formats, then MeasureVideoAspect whatever the user did.
 void OnVideoFormatButtonClick();
+/// A key on ShootButton: every key passes on unchanged.
+bool OnShootButtonKeyDown(int key, int modifiers);
 /// The size of the current frame gives CameraPreview.videoAspect; a change lays the window out
 /// again at its width.
 void MeasureVideoAspect();

@@ -212,8 +212,21 @@ public:
                 GstStructure* props = gst_device_get_properties(dev);
                 std::string node = StringProperty(props, "api.v4l2.path");
                 if (node.empty()) node = StringProperty(props, "device.path");
+                const std::string api = StringProperty(props, "device.api");
                 if (props) gst_structure_free(props);
-                listing_.push_back(Listed{name ? name : "", node, GST_DEVICE(gst_object_ref(dev))});
+                // One entry per camera: the V4L2 provider's, when another provider (PipeWire)
+                // lists the same node again.
+                const bool listed = !node.empty() && std::any_of(listing_.begin(), listing_.end(),
+                    [&](const Listed& d) { return d.node == node; });
+                if (!listed || api == "v4l2") {
+                    if (listed) {
+                        auto same = std::find_if(listing_.begin(), listing_.end(),
+                                                 [&](const Listed& d) { return d.node == node; });
+                        gst_object_unref(same->device);
+                        listing_.erase(same);
+                    }
+                    listing_.push_back(Listed{name ? name : "", node, GST_DEVICE(gst_object_ref(dev))});
+                }
                 g_free(name);
             }
             g_list_free_full(devices, gst_object_unref);

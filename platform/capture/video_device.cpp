@@ -158,6 +158,12 @@ void VideoDevice::Tick() {
     }
 }
 
+void VideoDevice::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The picture shown is stretched to the new size at once, not at the next tick.
+    if (!shown_.image.isNull()) rendered_ = Render(shown_.image, size());
+}
+
 void VideoDevice::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (rendered_.isNull()) {

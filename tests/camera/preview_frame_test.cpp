@@ -134,3 +134,54 @@ TEST_F(PreviewFrameTest, ADragInProgressWhenTheWindowClosesEndsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreviewFrameTest, TheOutputSizeAndColourOfMainWindowReachTheOpenWindow) {
+    CameraWindowUi& ui = OpenInBatchMode();
+    MainWindowUi& main = Main();
+    main.像宽编辑框->setFocus();
+    main.像宽编辑框->selectAll();
+    QTest::keyClicks(main.像宽编辑框, "400");
+    EXPECT_EQ(Outer(), QSize(623, 435));  // video 460 by 345
+    EXPECT_EQ(CameraPreview.frameLeft, 40);
+    EXPECT_EQ(CameraPreview.frameTop, 83);  // 172.5 - 105 + 16
+    EXPECT_EQ(Geometry(ui.上标签), QRect(30, 73, 420, 9));
+
+    main.采集框颜色选择器->Pick(3);
+    const QColor colour = main.采集框颜色选择器->Colour();
+    for (QWidget* bar : {static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.右标签)}) {
+        EXPECT_EQ(bar->grab().toImage().pixelColor(3, 3), colour) << bar->objectName().toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewFrameTest, TheFramedPartOfTheVideoIsRenderedFromTheFrameAsShown) {
+    QImage halves(640, 480, QImage::Format_RGB32);
+    halves.fill(Qt::blue);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 320; ++x) halves.setPixelColor(x, y, Qt::red);
+    }
+    fake_.SetPicture(halves);
+    CameraWindowUi& ui = OpenInBatchMode();
+    // The frame starts at column 126 of the 412-pixel picture, whose left half is red.
+    const QImage framed = CapturePreviewFrame(160, 210);
+    ASSERT_EQ(framed.size(), QSize(160, 210));
+    EXPECT_EQ(framed.pixelColor(70, 100), QColor(Qt::red));
+    EXPECT_EQ(framed.pixelColor(90, 100), QColor(Qt::blue));
+
+    // Moved partly off the video with the arrows: what lies beside the video is no video.
+    for (int i = 0; i < 130; ++i) QTest::mouseClick(ui.拍图左移按钮, Qt::LeftButton);
+    ASSERT_EQ(CameraPreview.frameLeft, 6);
+    const QImage off = CapturePreviewFrame(160, 210);
+    EXPECT_EQ(off.pixelColor(1, 100), ui.摄像分组框->palette().color(QPalette::Window));
+    EXPECT_EQ(off.pixelColor(10, 100), QColor(Qt::red));
+
+    fake_.Vanish();
+    EXPECT_TRUE(CapturePreviewFrame(160, 210).isNull());
+}
+
+}  // namespace
