@@ -188,6 +188,37 @@ TEST_F(BatchShotTest, AMissingFolderOpensTheSettingsWithoutASound) {
     }
 }
 
+// Naming mode 4 asks the Excel naming window first; the folder is tested before it.
+TEST_F(BatchShotTest, ModeFourWithoutItsWindowAsksAndShootsNothing) {
+    SwitchBatchModeOn();
+    BatchSettings.namingMode = 4;
+    BatchSettings.shutterSound = 1;
+    struct Case {
+        const char* what;
+        bool folderThere;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no Excel window", true, QStringLiteral("当前批量命名方式需导入EXCEL文件，是否沿用此命名方式？")},
+        {"the folder first", false, QStringLiteral("批量速拍图片保存目录不存在，请重新设置。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchSettings.saveDir = c.folderThere ? folder_ : folder_ + "/gone";
+        const int clips = sound::ClipsStarted();
+        gui::DialogScript script;
+        script.Answer(gui::Reply::No);
+        bool settingsShown = false;
+        WhenOpen(BatchSettingsWindowOpen, SettingsWindow, [] {}, &settingsShown);
+        Shoot();
+        EXPECT_TRUE(settingsShown);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Last().text, c.message);
+        EXPECT_EQ(sound::ClipsStarted(), clips);
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
 TEST_F(BatchShotTest, TheShutterSoundsOnlyWhenChosen) {
     SwitchBatchModeOn();
     BatchSettings.namingMode = 1;
