@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,22 +89,27 @@ void Finish(const Session& s) {
     fs::remove_all(s.scratch, ignored);
 }
 
-}  // namespace
-
-int BenchBatchShot(int argc, char** argv) {
+// The application with the batch camera open in a naming mode (JPG, no shutter sound), then
+// `measure` on it; the exit status.
+int RunWithBatchCamera(char* program, int namingMode, const std::function<void(Session&)>& measure) {
     benchcamera::UseLiveSourceOffscreen();
     int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
+    char* qtArgv[] = {program, nullptr};
     gui::Application app(qtArgc, qtArgv);
     Session s;
     if (!OpenBatchCamera(s)) {
         std::fprintf(stderr, "pelmaro-bench: the camera window shows no frame\n");
         return 1;
     }
-    BatchSettings.namingMode = 1;
+    BatchSettings.namingMode = namingMode;
     BatchSettings.format = ".JPG";
     BatchSettings.shutterSound = 0;
+    measure(s);
+    Finish(s);
+    return 0;
+}
 
+void MeasureShots(Session& s) {
     constexpr int kShots = 50;
     auto run = [&](const std::string& folder) {
         BatchSettings.saveDir = folder;
@@ -125,28 +131,9 @@ int BenchBatchShot(int argc, char** argv) {
                 kShots, crowded, crowded / benchcamera::kFramePeriodMs);
     std::printf("10,000 photos / empty folder                                       ratio %.3f\n",
                 crowded / empty);
-    Finish(s);
-    return 0;
 }
 
-int BenchBatchSoak(int argc, char** argv) {
-    const int shots = argc >= 2 ? std::atoi(argv[1]) : 0;
-    if (shots < 100) {
-        std::fprintf(stderr, "usage: pelmaro-bench batchsoak N   (N >= 100)\n");
-        return 2;
-    }
-    benchcamera::UseLiveSourceOffscreen();
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    gui::Application app(qtArgc, qtArgv);
-    Session s;
-    if (!OpenBatchCamera(s)) {
-        std::fprintf(stderr, "pelmaro-bench: the camera window shows no frame\n");
-        return 1;
-    }
-    BatchSettings.namingMode = 0;
-    BatchSettings.format = ".JPG";
-    BatchSettings.shutterSound = 0;
+void MeasureSoak(Session& s, int shots) {
     BatchSettings.saveDir = MakeFolder(s, "soak");
 
     long rssAfter100 = 0;
@@ -164,6 +151,17 @@ int BenchBatchSoak(int argc, char** argv) {
                 files, files == static_cast<size_t>(shots) ? "" : "  <-- MISSING PHOTOS");
     std::printf("peak RSS after 100 shots %ld KB, at the end %ld KB, ratio %.3f\n", rssAfter100, rssEnd,
                 static_cast<double>(rssEnd) / rssAfter100);
-    Finish(s);
-    return 0;
+}
+
+}  // namespace
+
+int BenchBatchShot(int argc, char** argv) { return RunWithBatchCamera(argv[0], 1, MeasureShots); }
+
+int BenchBatchSoak(int argc, char** argv) {
+    const int shots = argc >= 2 ? std::atoi(argv[1]) : 0;
+    if (shots < 100) {
+        std::fprintf(stderr, "usage: pelmaro-bench batchsoak N   (N >= 100)\n");
+        return 2;
+    }
+    return RunWithBatchCamera(argv[0], 0, [shots](Session& s) { MeasureSoak(s, shots); });
 }

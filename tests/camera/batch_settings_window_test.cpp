@@ -19,7 +19,7 @@
 #include "platform/gui/edit_box.h"
 #include "workspace/main_window.h"
 
-#include "common/test_support.h"
+#include "camera/batch_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -28,17 +28,14 @@ namespace {
 class BatchSettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(settings_.ok() && photos_.ok());
-        SetSettingsFolderForTesting(settings_.path());
+        ASSERT_TRUE(dirs_.ok());
         BatchSettings = BatchSettingsRecord{};
         BatchSession = BatchSessionRecord{};
         ExcelNaming = ExcelNamingRecord{};
         BatchSettings.format = ".JPG";
         LoadMainWindow(false);
-        folder_ = photos_.path();
-        folder_.pop_back();
+        folder_ = dirs_.folder();
     }
-    void TearDown() override { SetSettingsFolderForTesting(""); }
 
     // Opens the window as 速拍设置 does; `user` runs inside it. Returns whether the window was
     // still open afterwards (it is then closed with its close box).
@@ -67,14 +64,9 @@ protected:
     }
     static void ClickOk(BatchSettingsWindowUi& ui) { QTest::mouseClick(ui.确定速拍设置按钮, Qt::LeftButton); }
 
-    std::string SettingsFile() {
-        std::string bytes;
-        ReadFile(BatchSettingsFilePath(), bytes);
-        return bytes;
-    }
+    std::string SettingsFile() const { return dirs_.SettingsFile(); }
 
-    testsupport::ScratchDir settings_{"bsw-ini"};
-    testsupport::ScratchDir photos_{"bsw-photos"};
+    testsupport::BatchFolders dirs_;
     std::string folder_;
 };
 
@@ -247,7 +239,7 @@ TEST_F(BatchSettingsWindowTest, OkWritesTheNineKeysOrEmptiesThem) {
     });
     EXPECT_EQ(BatchSettings.keepSettings, 1);
     const std::string kept = SettingsFile();
-    for (const std::string line : {"目录=" + folder_, std::string("格式=.JPG"), std::string("方式=2"),
+    for (const std::string& line : {"目录=" + folder_, std::string("格式=.JPG"), std::string("方式=2"),
                                    std::string("命名=abc"), std::string("是否=真"), std::string("宽=358"),
                                    std::string("高=441"), std::string("体积=30")}) {
         EXPECT_NE(kept.find(line + "\n"), std::string::npos) << line << " in\n" << kept;

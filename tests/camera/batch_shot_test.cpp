@@ -29,7 +29,7 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
-#include "common/test_support.h"
+#include "camera/batch_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -47,8 +47,7 @@ QImage Scene() {
 class BatchShotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(settings_.ok() && photos_.ok());
-        SetSettingsFolderForTesting(settings_.path());
+        ASSERT_TRUE(dirs_.ok());
         BatchSettings = BatchSettingsRecord{};
         BatchSession = BatchSessionRecord{};
         ExcelNaming = ExcelNamingRecord{};
@@ -57,8 +56,7 @@ protected:
         fake_.Install();
         sound::SetAudioSinkForTesting("fakesink sync=false");
         LoadMainWindow(false);
-        folder_ = photos_.path();
-        folder_.pop_back();
+        folder_ = dirs_.folder();
         BatchSettings.saveDir = folder_;
         BatchSettings.format = ".JPG";
         Main().像宽编辑框->SetTextFromCode(QStringLiteral("120"));
@@ -70,7 +68,6 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetBatchClockForTesting({});
         sound::SetAudioSinkForTesting("");
-        SetSettingsFolderForTesting("");
     }
 
     void OpenCamera() {
@@ -99,19 +96,10 @@ protected:
         });
     }
 
-    std::set<std::string> Files() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
-        return names;
-    }
-    std::string Ini() {
-        std::string bytes;
-        ReadFile(BatchSettingsFilePath(), bytes);
-        return bytes;
-    }
+    std::set<std::string> Files() const { return dirs_.Files(); }
+    std::string Ini() const { return dirs_.SettingsFile(); }
 
-    testsupport::ScratchDir settings_{"shot-ini"};
-    testsupport::ScratchDir photos_{"shot-photos"};
+    testsupport::BatchFolders dirs_;
     std::string folder_;
     capture::FakeBackend fake_;
 };
