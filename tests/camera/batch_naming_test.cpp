@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <QTest>
+
 #include "camera/batch_naming.h"
 #include "platform/files/files.h"
 
@@ -99,6 +101,21 @@ TEST(BatchNaming, AfterNineThousandNineHundredNinetyNineComesTenThousand) {
     const PhotoWrite w = CreateBatchPhoto(BuildBatchPhotoPath(1, folder, "", ".JPG", kShotTime, ""), kPhoto);
     ASSERT_TRUE(w.written);
     EXPECT_EQ(w.path, folder + "/10000.JPG");
+}
+
+// Photos that another program adds or removes between two shots count at the next one.
+TEST(BatchNaming, ChangesMadeBetweenShotsCountAtTheNextShot) {
+    testsupport::ScratchDir dir("naming-between");
+    const std::string folder = Folder(dir);
+    const BatchPhotoTarget t = BuildBatchPhotoPath(1, folder, "", ".JPG", kShotTime, "");
+    ASSERT_EQ(CreateBatchPhoto(t, kPhoto).path, folder + "/0001.JPG");
+    Touch(folder, "0002.JPG");  // at once, perhaps within the same clock tick
+    ASSERT_EQ(CreateBatchPhoto(t, kPhoto).path, folder + "/0003.JPG");
+    EXPECT_EQ(testsupport::ReadBytes(folder + "/0002.JPG"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    QTest::qSleep(30);  // past the folder's clock tick
+    fs::remove(folder + "/0001.JPG");
+    EXPECT_EQ(CreateBatchPhoto(t, kPhoto).path, folder + "/0001.JPG");
+    EXPECT_EQ(CreateBatchPhoto(t, kPhoto).path, folder + "/0004.JPG");
 }
 
 TEST(BatchNaming, ShotTimeHasNoLeadingZeros) {
