@@ -102,7 +102,12 @@ void TakeBatchShot() {
     const bool askName = s.namingMode == 3;
     BatchPhotoTarget target;
     if (askName) {
-        BatchSession.pendingPhotoPath = PrivateTempFolder() + "临时C" + s.format;
+        const std::string temp = PrivateTempFolder();
+        if (temp.empty()) {
+            Tell(QStringLiteral("无法建立临时文件夹，没有拍照。"));
+            return;
+        }
+        BatchSession.pendingPhotoPath = temp + "临时C" + s.format;
     } else {
         target = BuildBatchPhotoPath(s.namingMode, s.saveDir, s.customPrefix, s.format, ShotTime(),
                                      ExcelNaming.cellText);
