@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "common/test_support.h"
 #include "platform/imaging/decode.h"
 
 namespace imaging_test {
