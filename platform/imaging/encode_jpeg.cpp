@@ -2,17 +2,21 @@
 // for each picture, 4:2:0 chroma. The rows go to the library straight from the Image
 // buffer; the file is collected in memory by our own destination manager, which can also
 // give up as soon as the file grows past a bound.
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include <jpeglib.h>
 // For the forward-DCT step, which the size floor listens to.
 #include <jpegint.h>
 
 #include "platform/imaging/encode.h"
+#include "platform/imaging/jpeg_prepared.h"
 #include "platform/imaging/jpeg_size_floor.h"
 
 namespace imaging {
@@ -155,6 +159,26 @@ void LearningDct(j_compress_ptr cinfo, jpeg_component_info* comp, JSAMPARRAY sam
 // Learning needs the coefficients only, not their Huffman statistics.
 boolean SkipMcu(j_compress_ptr, JBLOCKROW*) { return TRUE; }
 
+// The parameters of every file we write, whichever way its coefficients are made.
+void SetParameters(j_compress_ptr cinfo, int width, int height, int quality) {
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
+    cinfo->input_components = 4;
+    cinfo->in_color_space = kPixelLayout;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    cinfo->dct_method = JDCT_ISLOW;
+    cinfo->optimize_coding = TRUE;
+    // jpeg_set_defaults already gives luma 2x2 and chroma 1x1 (4:2:0); stated so that a
+    // change of library defaults cannot change our files.
+    cinfo->comp_info[0].h_samp_factor = 2;
+    cinfo->comp_info[0].v_samp_factor = 2;
+    cinfo->comp_info[1].h_samp_factor = 1;
+    cinfo->comp_info[1].v_samp_factor = 1;
+    cinfo->comp_info[2].h_samp_factor = 1;
+    cinfo->comp_info[2].v_samp_factor = 1;
+}
+
 // Everything that lives across the setjmp stays in this frame, which the jump never leaves.
 Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
              const std::atomic<bool>* cancel, Learning* learning = nullptr) {
@@ -189,22 +213,7 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
     jpeg_create_compress(&cinfo);
     cinfo.dest = &dest.mgr;
     if (cancel) cinfo.progress = &watch.mgr;
-    cinfo.image_width = static_cast<JDIMENSION>(image.width);
-    cinfo.image_height = static_cast<JDIMENSION>(learning ? learning->rowCount : image.height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = kPixelLayout;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.dct_method = JDCT_ISLOW;
-    cinfo.optimize_coding = TRUE;
-    // jpeg_set_defaults already gives luma 2x2 and chroma 1x1 (4:2:0); stated so that a
-    // change of library defaults cannot change our files.
-    cinfo.comp_info[0].h_samp_factor = 2;
-    cinfo.comp_info[0].v_samp_factor = 2;
-    cinfo.comp_info[1].h_samp_factor = 1;
-    cinfo.comp_info[1].v_samp_factor = 1;
-    cinfo.comp_info[2].h_samp_factor = 1;
-    cinfo.comp_info[2].v_samp_factor = 1;
+    SetParameters(&cinfo, image.width, learning ? learning->rowCount : image.height, quality);
 
     jpeg_start_compress(&cinfo, TRUE);
     if (learning) {
@@ -346,6 +355,345 @@ Bytes EncodeJpegWithin(const Image& image, int quality, size_t maxBytes, bool* t
                        const std::atomic<bool>* cancel) {
     if (maxBytes == std::numeric_limits<size_t>::max()) --maxBytes;
     return Encode(image, quality, maxBytes, tooLarge, cancel);
+}
+
+// ---------------------------------------------------------------------------------------
+// The prepared picture: libjpeg's steps before quantisation, done once.
+
+namespace {
+
+// libjpeg's RGB -> YCbCr conversion: 16-bit fixed point, Y rounded to nearest, Cb and Cr
+// rounded with a fudge of one half less a bit, so that they never reach 256.
+constexpr int32_t kScaleBits = 16;
+constexpr int32_t Fix(double x) { return static_cast<int32_t>(x * (1 << kScaleBits) + 0.5); }
+constexpr int32_t kHalf = 1 << (kScaleBits - 1);
+constexpr int32_t kChromaOffset = 128 << kScaleBits;
+
+inline int LumaOf(uint32_t p) {
+    const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return (Fix(0.29900) * r + Fix(0.58700) * g + Fix(0.11400) * b + kHalf) >> kScaleBits;
+}
+inline int BlueDifferenceOf(uint32_t p) {
+    const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return (-Fix(0.16874) * r - Fix(0.33126) * g + Fix(0.50000) * b + kChromaOffset + kHalf - 1) >> kScaleBits;
+}
+inline int RedDifferenceOf(uint32_t p) {
+    const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return (Fix(0.50000) * r - Fix(0.41869) * g - Fix(0.08131) * b + kChromaOffset + kHalf - 1) >> kScaleBits;
+}
+
+// libjpeg's accurate integer forward DCT (jfdctint.c), on samples less 128; the result is
+// scaled up by 8.
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+constexpr int32_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433, k0_765366865 = 6270,
+                  k0_899976223 = 7373, k1_175875602 = 9633, k1_501321110 = 12299, k1_847759065 = 15137,
+                  k1_961570560 = 16069, k2_053119869 = 16819, k2_562915447 = 20995, k3_072711026 = 25172;
+
+inline int32_t Descale(int32_t x, int n) { return (x + (int32_t{1} << (n - 1))) >> n; }
+
+void ForwardDct(int32_t data[64]) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const int step = pass == 0 ? 1 : 8;   // along a row, then down a column
+        const int next = pass == 0 ? 8 : 1;   // to the next row, then to the next column
+        const int oddShift = pass == 0 ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+        for (int line = 0; line < 8; ++line) {
+            int32_t* d = data + line * next;
+            const int32_t tmp0 = d[0 * step] + d[7 * step], tmp7 = d[0 * step] - d[7 * step];
+            const int32_t tmp1 = d[1 * step] + d[6 * step], tmp6 = d[1 * step] - d[6 * step];
+            const int32_t tmp2 = d[2 * step] + d[5 * step], tmp5 = d[2 * step] - d[5 * step];
+            const int32_t tmp3 = d[3 * step] + d[4 * step], tmp4 = d[3 * step] - d[4 * step];
+            const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+            const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+            if (pass == 0) {
+                d[0 * step] = (tmp10 + tmp11) * (1 << kPass1Bits);
+                d[4 * step] = (tmp10 - tmp11) * (1 << kPass1Bits);
+            } else {
+                d[0 * step] = Descale(tmp10 + tmp11, kPass1Bits);
+                d[4 * step] = Descale(tmp10 - tmp11, kPass1Bits);
+            }
+            const int32_t z1 = (tmp12 + tmp13) * k0_541196100;
+            d[2 * step] = Descale(z1 + tmp13 * k0_765366865, oddShift);
+            d[6 * step] = Descale(z1 + tmp12 * -k1_847759065, oddShift);
+
+            int32_t y1 = tmp4 + tmp7, y2 = tmp5 + tmp6, y3 = tmp4 + tmp6, y4 = tmp5 + tmp7;
+            const int32_t z5 = (y3 + y4) * k1_175875602;
+            const int32_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
+            const int32_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
+            y1 *= -k0_899976223;
+            y2 *= -k2_562915447;
+            y3 = y3 * -k1_961570560 + z5;
+            y4 = y4 * -k0_390180644 + z5;
+            d[7 * step] = Descale(t4 + y1 + y3, oddShift);
+            d[5 * step] = Descale(t5 + y2 + y4, oddShift);
+            d[3 * step] = Descale(t6 + y2 + y3, oddShift);
+            d[1 * step] = Descale(t7 + y1 + y4, oddShift);
+        }
+    }
+}
+
+// libjpeg-turbo's quantiser: division by 8 x the table entry, rounded to nearest, done as
+// a multiplication by a 16-bit reciprocal with a correction, as the library does it.
+struct Divisor {
+    uint16_t reciprocal;
+    uint16_t correction;
+    int shift;
+};
+
+Divisor DivisorOf(unsigned divisor) {
+    int b = 0;
+    while ((divisor >> (b + 1)) != 0) ++b;  // floor(log2(divisor))
+    int r = 16 + b;
+    uint32_t fq = static_cast<uint32_t>((uint64_t{1} << r) / divisor);
+    const uint32_t fr = static_cast<uint32_t>((uint64_t{1} << r) % divisor);
+    uint32_t c = divisor / 2;
+    if (fr == 0) {
+        fq >>= 1;
+        --r;
+    } else if (fr <= divisor / 2u) {
+        ++c;
+    } else {
+        ++fq;
+    }
+    return {static_cast<uint16_t>(fq), static_cast<uint16_t>(c), r};
+}
+
+inline JCOEF Quantise(int16_t value, const Divisor& d) {
+    const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+    const uint32_t product = static_cast<uint32_t>((magnitude + d.correction) * d.reciprocal) >> d.shift;
+    const int16_t q = static_cast<int16_t>(product);
+    return static_cast<JCOEF>(value < 0 ? -q : q);
+}
+
+void DivisorsOf(const JQUANT_TBL* table, Divisor out[64]) {
+    for (int k = 0; k < 64; ++k) out[k] = DivisorOf(static_cast<unsigned>(table->quantval[k]) << 3);
+}
+
+// The coefficient arrays handed to jpeg_write_coefficients: the library asks for block
+// rows through the memory manager's access_virt_barray, which hands out the prepared
+// coefficients quantised on the spot into a buffer of one block row group.
+struct QuantisedRows {
+    const PreparedJpeg::Plane* plane = nullptr;
+    const Divisor* divisors = nullptr;
+    int rowsPerAccess = 1;
+    std::vector<JCOEF> blocks;  // rowsPerAccess rows of blocks of 64
+    std::vector<JBLOCKROW> rows;
+};
+
+struct PreparedSource {
+    QuantisedRows components[3];
+    Divisor divisors[2][64];
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow,
+                                JDIMENSION rowCount, boolean) {
+    QuantisedRows* q = reinterpret_cast<QuantisedRows*>(array);
+    PreparedSource* source = static_cast<PreparedSource*>(cinfo->client_data);
+    if (static_cast<int>(rowCount) > q->rowsPerAccess || (source->cancel && source->cancel->load(std::memory_order_relaxed))) {
+        cinfo->err->error_exit(cinfo);
+    }
+    const PreparedJpeg::Plane& plane = *q->plane;
+    for (JDIMENSION r = 0; r < rowCount; ++r) {
+        const int row = static_cast<int>(startRow + r);
+        JBLOCKROW out = q->rows[r];
+        if (row >= plane.blocksHigh) continue;  // below the picture: never read
+        for (int b = 0; b < plane.blocksWide; ++b) {
+            const int16_t* in = plane.Block(row, b);
+            for (int k = 0; k < 64; ++k) out[b][k] = Quantise(in[k], q->divisors[k]);
+        }
+    }
+    return q->rows.data();
+}
+
+Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, int quality, size_t limit,
+                     bool* tooLarge, const std::atomic<bool>* cancel) {
+    if (tooLarge) *tooLarge = false;
+    Bytes out;
+    if (quality < 0) quality = 0;
+    if (quality > 100) quality = 100;
+
+    jpeg_compress_struct cinfo;
+    ErrorTrap trap;
+    MemoryDestination dest;
+    dest.bytes = &out;
+    dest.limit = limit;
+    dest.mgr.init_destination = InitDestination;
+    dest.mgr.empty_output_buffer = EmptyOutputBuffer;
+    dest.mgr.term_destination = TermDestination;
+    CancelWatch watch;
+    watch.mgr.progress_monitor = CheckCancel;
+    watch.cancel = cancel;
+    PreparedSource source;
+    source.cancel = cancel;
+
+    cinfo.err = jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = Fail;
+    trap.mgr.output_message = Quiet;
+
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        if (tooLarge) *tooLarge = dest.overLimit;
+        return Bytes();
+    }
+
+    jpeg_create_compress(&cinfo);
+    cinfo.dest = &dest.mgr;
+    if (cancel) cinfo.progress = &watch.mgr;
+    SetParameters(&cinfo, width, height, quality);
+    cinfo.client_data = &source;
+    for (int t = 0; t < 2; ++t) DivisorsOf(cinfo.quant_tbl_ptrs[t], source.divisors[t]);
+    jvirt_barray_ptr arrays[MAX_COMPONENTS] = {};
+    try {
+        for (int ci = 0; ci < 3; ++ci) {
+            QuantisedRows& q = source.components[ci];
+            q.plane = &planes[ci];
+            q.divisors = source.divisors[cinfo.comp_info[ci].quant_tbl_no == 0 ? 0 : 1];
+            q.rowsPerAccess = cinfo.comp_info[ci].v_samp_factor;
+            const size_t wide = static_cast<size_t>(planes[ci].blocksWide) + 2;  // room for MCU rounding
+            q.blocks.assign(wide * static_cast<size_t>(q.rowsPerAccess) * DCTSIZE2, 0);
+            q.rows.resize(static_cast<size_t>(q.rowsPerAccess));
+            for (int r = 0; r < q.rowsPerAccess; ++r)
+                q.rows[r] = reinterpret_cast<JBLOCKROW>(q.blocks.data() + wide * DCTSIZE2 * r);
+            arrays[ci] = reinterpret_cast<jvirt_barray_ptr>(&q);
+        }
+    } catch (const std::bad_alloc&) {
+        jpeg_destroy_compress(&cinfo);
+        return Bytes();
+    }
+    cinfo.mem->access_virt_barray = AccessQuantisedRows;
+    jpeg_write_coefficients(&cinfo, arrays);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return out;
+}
+
+}  // namespace
+
+void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int endMcuRow) {
+    const int w = image.width, h = image.height;
+    const int chromaHeight = (h + 1) / 2;
+    int32_t block[64];
+    // One MCU row at a time: 16 rows of luma, 8 of each chroma, padded as libjpeg pads them.
+    const int lumaWide = planes_[0].blocksWide * 8, chromaWide = planes_[1].blocksWide * 8;
+    std::vector<uint8_t> luma(static_cast<size_t>(lumaWide) * 16);
+    std::vector<uint8_t> cb(static_cast<size_t>(chromaWide) * 8), cr(cb.size());
+    std::vector<int> lineY(lumaWide), lineB[2], lineR[2];
+    for (int i = 0; i < 2; ++i) {
+        lineB[i].resize(static_cast<size_t>(chromaWide) * 2);
+        lineR[i].resize(static_cast<size_t>(chromaWide) * 2);
+    }
+    for (int mcu = firstMcuRow; mcu < endMcuRow; ++mcu) {
+        for (int r = 0; r < 16; ++r) {
+            const int y = std::min(mcu * 16 + r, h - 1);
+            const uint32_t* src = image.pixels.data() + static_cast<size_t>(y) * w;
+            uint8_t* dst = &luma[static_cast<size_t>(r) * lumaWide];
+            for (int x = 0; x < w; ++x) dst[x] = static_cast<uint8_t>(LumaOf(src[x]));
+            for (int x = w; x < lumaWide; ++x) dst[x] = dst[w - 1];
+        }
+        for (int r = 0; r < 8; ++r) {
+            const int cy = std::min(mcu * 8 + r, chromaHeight - 1);
+            const int rows[2] = {2 * cy, std::min(2 * cy + 1, h - 1)};
+            for (int i = 0; i < 2; ++i) {
+                const uint32_t* src = image.pixels.data() + static_cast<size_t>(rows[i]) * w;
+                for (int x = 0; x < 2 * chromaWide; ++x) {
+                    const uint32_t p = src[std::min(x, w - 1)];
+                    lineB[i][x] = BlueDifferenceOf(p);
+                    lineR[i][x] = RedDifferenceOf(p);
+                }
+            }
+            uint8_t* ob = &cb[static_cast<size_t>(r) * chromaWide];
+            uint8_t* orr = &cr[static_cast<size_t>(r) * chromaWide];
+            for (int x = 0; x < chromaWide; ++x) {
+                const int bias = (x & 1) ? 2 : 1;
+                ob[x] = static_cast<uint8_t>(
+                    (lineB[0][2 * x] + lineB[0][2 * x + 1] + lineB[1][2 * x] + lineB[1][2 * x + 1] + bias) >> 2);
+                orr[x] = static_cast<uint8_t>(
+                    (lineR[0][2 * x] + lineR[0][2 * x + 1] + lineR[1][2 * x] + lineR[1][2 * x + 1] + bias) >> 2);
+            }
+        }
+        auto transform = [&](Plane& plane, const uint8_t* samples, int stride, int blockRow, int rowInMcu) {
+            if (blockRow >= plane.blocksHigh) return;
+            for (int b = 0; b < plane.blocksWide; ++b) {
+                for (int r = 0; r < 8; ++r)
+                    for (int c = 0; c < 8; ++c)
+                        block[r * 8 + c] = samples[static_cast<size_t>(rowInMcu * 8 + r) * stride + b * 8 + c] - 128;
+                ForwardDct(block);
+                int16_t* out = plane.coefficients.data() + (static_cast<size_t>(blockRow) * plane.blocksWide + b) * 64;
+                for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(block[k]);
+            }
+        };
+        transform(planes_[0], luma.data(), lumaWide, mcu * 2, 0);
+        transform(planes_[0], luma.data(), lumaWide, mcu * 2 + 1, 1);
+        transform(planes_[1], cb.data(), chromaWide, mcu, 0);
+        transform(planes_[2], cr.data(), chromaWide, mcu, 0);
+    }
+}
+
+bool PreparedJpeg::Prepare(const Image& image, unsigned threads) {
+    width_ = height_ = 0;
+    if (!image.complete() || image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION) return false;
+    const int chromaWidth = (image.width + 1) / 2, chromaHeight = (image.height + 1) / 2;
+    try {
+        planes_[0].blocksWide = (image.width + 7) / 8;
+        planes_[0].blocksHigh = (image.height + 7) / 8;
+        for (int ci = 1; ci < 3; ++ci) {
+            planes_[ci].blocksWide = (chromaWidth + 7) / 8;
+            planes_[ci].blocksHigh = (chromaHeight + 7) / 8;
+        }
+        for (Plane& p : planes_) {
+            p.coefficients.clear();
+            p.coefficients.shrink_to_fit();
+            p.coefficients.resize(static_cast<size_t>(p.blocksWide) * p.blocksHigh * 64);
+        }
+        const int mcuRows = (image.height + 15) / 16;
+        threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(mcuRows)));
+        std::vector<std::thread> pool;
+        const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+        for (unsigned t = 1; t < threads; ++t) {
+            const int first = static_cast<int>(t) * per, end = std::min(mcuRows, first + per);
+            if (first < end) pool.emplace_back([this, &image, first, end] { PrepareBlockRows(image, first, end); });
+        }
+        PrepareBlockRows(image, 0, std::min(mcuRows, per));
+        for (std::thread& t : pool) t.join();
+    } catch (const std::exception&) {
+        for (Plane& p : planes_) p = Plane{};
+        return false;
+    }
+    width_ = image.width;
+    height_ = image.height;
+    return true;
+}
+
+Bytes PreparedJpeg::Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) const {
+    if (tooLarge) *tooLarge = false;
+    if (!ready()) return Bytes();
+    if (maxBytes == std::numeric_limits<size_t>::max()) --maxBytes;
+    return EncodePrepared(planes_, width_, height_, quality, maxBytes, tooLarge, cancel);
+}
+
+bool PreparedJpeg::LearnFloor(JpegSizeFloor* floor) const {
+    if (!ready()) return false;
+    try {
+        floor->Begin();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // At quality 100 every quantiser is 1: the coefficients divided by 8, rounded.
+    const Divisor eight = DivisorOf(8);
+    int16_t block[64];
+    for (int ci = 0; ci < 3; ++ci) {
+        const Plane& plane = planes_[ci];
+        for (int r = 0; r < plane.blocksHigh; ++r) {
+            for (int b = 0; b < plane.blocksWide; ++b) {
+                const int16_t* in = plane.Block(r, b);
+                for (int k = 0; k < 64; ++k) block[k] = Quantise(in[k], eight);
+                floor->Count(ci == 0 ? 0 : 1, block);
+            }
+        }
+    }
+    floor->Finish();
+    return true;
 }
 
 }  // namespace imaging

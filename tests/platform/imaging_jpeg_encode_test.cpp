@@ -11,6 +11,8 @@
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
+#include "common/test_support.h"
+#include "platform/imaging/jpeg_prepared.h"
 #include "platform/imaging/jpeg_size_floor.h"
 
 namespace {
@@ -198,6 +200,83 @@ TEST(ImagingJpegEncode, SizeFloorRefusesBadBands) {
     EXPECT_FALSE(imaging::LearnJpegSizeFloor(Image{}, 0, 1, &none));
     const std::atomic<bool> cancel{true};
     EXPECT_FALSE(imaging::LearnJpegSizeFloor(image, 0, 40, &none, &cancel));
+}
+
+// A photograph (a checked-in 420 x 440 JPEG) cut to w x h from its top left corner.
+Image RealPhoto(int w, int h) {
+    const Image whole = imaging::DecodeFile(testsupport::Fixture("platform", "photo_420x440.jpg"));
+    Image cut = imaging::MakeImage(w, h);
+    if (whole.width < w || whole.height < h) return Image{};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) cut.at(x, y) = whole.at(x, y);
+    return cut;
+}
+
+struct Sized {
+    std::string name;
+    Image image;
+};
+
+// Real and made pictures of several sizes; odd ones leave partial blocks and MCUs.
+std::vector<Sized> Pictures() {
+    return {
+        {"photo 1x1", RealPhoto(1, 1)},
+        {"photo 9x7", RealPhoto(9, 7)},
+        {"photo 17x33", RealPhoto(17, 33)},
+        {"photo 160x210", RealPhoto(160, 210)},
+        {"photo 295x413", RealPhoto(295, 413)},
+        {"photo 420x440", RealPhoto(420, 440)},
+        {"texture 37x23", Texture(37, 23)},
+        {"quadrants 17x50", Quadrants(17, 50)},
+        {"flat 40x40", imaging::MakeImage(40, 40, 0xFF3366CCu)},
+    };
+}
+
+TEST(ImagingJpegEncode, APreparedPictureGivesEncodeJpegsFilesAtEveryQuality) {
+    for (const Sized& p : Pictures()) {
+        ASSERT_FALSE(p.image.empty()) << p.name;
+        imaging::PreparedJpeg prepared;
+        ASSERT_TRUE(prepared.Prepare(p.image, p.image.height > 200 ? 3 : 1)) << p.name;
+        const bool large = p.image.width * p.image.height > 100000;
+        for (int quality = 0; quality <= 100; quality += large ? 7 : 1) {
+            const Bytes want = imaging::EncodeJpeg(p.image, quality);
+            ASSERT_FALSE(want.empty());
+            ASSERT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr), want) << p.name << " quality " << quality;
+            // Bounded: the whole file when it fits, nothing (and "too large") when it does not.
+            bool tooLarge = true;
+            EXPECT_EQ(prepared.Encode(quality, want.size(), &tooLarge), want) << p.name << " " << quality;
+            EXPECT_FALSE(tooLarge);
+            EXPECT_TRUE(prepared.Encode(quality, want.size() - 1, &tooLarge).empty()) << p.name << " " << quality;
+            EXPECT_TRUE(tooLarge);
+        }
+    }
+    imaging::PreparedJpeg none;
+    EXPECT_FALSE(none.Prepare(Image{}));
+    EXPECT_TRUE(none.Encode(80, SIZE_MAX, nullptr).empty());
+    const std::atomic<bool> cancel{true};
+    imaging::PreparedJpeg prepared;
+    ASSERT_TRUE(prepared.Prepare(Texture(64, 48)));
+    bool tooLarge = true;
+    EXPECT_TRUE(prepared.Encode(80, SIZE_MAX, &tooLarge, &cancel).empty());
+    EXPECT_FALSE(tooLarge);
+}
+
+// The fast search skips every quality whose floor is past the target, so it equals the plain
+// search only while the floor never passes the real file.
+TEST(ImagingJpegEncode, SizeFloorIsNeverAboveTheFileAtAnyQualityOfRealPictures) {
+    for (const Sized& p : Pictures()) {
+        imaging::PreparedJpeg prepared;
+        ASSERT_TRUE(prepared.Prepare(p.image)) << p.name;
+        imaging::JpegSizeFloor fromPrepared, learnt;
+        ASSERT_TRUE(prepared.LearnFloor(&fromPrepared));
+        ASSERT_TRUE(imaging::LearnJpegSizeFloor(p.image, 0, p.image.height, &learnt));
+        for (int quality = 0; quality <= 100; ++quality) {
+            const size_t floor = fromPrepared.AtQuality(quality);
+            EXPECT_GT(floor, 0u);
+            EXPECT_LE(floor, prepared.Encode(quality, SIZE_MAX, nullptr).size()) << p.name << " quality " << quality;
+            EXPECT_EQ(floor, learnt.AtQuality(quality)) << p.name << " quality " << quality;
+        }
+    }
 }
 
 }  // namespace
