@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/imaging/encode.h"
+#include "platform/imaging/jpeg_prepared.h"
 #include "platform/imaging/jpeg_size_floor.h"
 #include "platform/text/text.h"
 
@@ -198,35 +199,23 @@ JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int
 
 JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality, unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    // Each encode holds the whole picture's coefficients (about 3 bytes a pixel): as many
-    // side by side as fit in a fixed budget, at least one.
-    constexpr uint64_t kEncodeMemoryBudget = uint64_t{1} << 30;
-    const uint64_t perEncode = static_cast<uint64_t>(image.pixels.size()) * 3 + 1;
-    threads = static_cast<unsigned>(std::clamp<uint64_t>(kEncodeMemoryBudget / perEncode, 1, threads));
+    // Threads pay for themselves only on large pictures; a small frame is searched on this
+    // thread alone, which is never slower than the plain search.
+    constexpr size_t kParallelPixels = size_t{1} << 20;
+    if (image.pixels.size() < kParallelPixels) threads = 1;
 
-    // The size floor, learnt from bands of the picture side by side while quality 100 is
-    // encoded; it spares the encodes of the qualities it proves too large.
-    const int bandRows = std::max(16, (image.height / static_cast<int>(threads) + 15) / 16 * 16);
-    const size_t bandCount = image.empty() ? 0 : static_cast<size_t>((image.height + bandRows - 1) / bandRows);
-    std::vector<imaging::JpegSizeFloor> bands(bandCount);
-    std::atomic<size_t> bandsLearnt{0};
-    std::vector<std::function<void()>> learn;
-    for (size_t b = 0; b < bandCount; ++b) {
-        learn.push_back([&, b] {
-            const int first = static_cast<int>(b) * bandRows;
-            if (imaging::LearnJpegSizeFloor(image, first, std::min(bandRows, image.height - first), &bands[b])) {
-                bandsLearnt.fetch_add(1, std::memory_order_release);
-            }
-        });
-    }
-    // Each quality's floor is worked out once, when all bands are in.
+    // The colour conversion and the DCT once, for every quality; then the floor of every
+    // quality, from the same coefficients.
+    imaging::PreparedJpeg prepared;
+    imaging::JpegSizeFloor floorOfPicture;
+    const bool floorKnown = prepared.Prepare(image, threads) && prepared.LearnFloor(&floorOfPicture);
     std::unique_ptr<std::atomic<size_t>[]> known(new std::atomic<size_t>[101]);
     for (int q = 0; q <= 100; ++q) known[q].store(SIZE_MAX);
     auto floor = [&](int quality) -> size_t {
-        if (bandCount == 0 || bandsLearnt.load(std::memory_order_acquire) != bandCount) return 0;
+        if (!floorKnown) return 0;
         size_t v = known[quality].load(std::memory_order_relaxed);
         if (v == SIZE_MAX) {
-            v = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality);
+            v = floorOfPicture.AtQuality(quality);
             known[quality].store(v, std::memory_order_relaxed);
         }
         return v;
@@ -234,9 +223,9 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
 
     return FitJpegQuality(
         [&](int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
-            return imaging::EncodeJpegWithin(image, quality, maxBytes, tooLarge, cancel);
+            return prepared.Encode(quality, maxBytes, tooLarge, cancel);
         },
-        targetBytes, lowestQuality, threads, floor, learn);
+        targetBytes, lowestQuality, threads, floor);
 }
 
 JpegQualityEncoder WholeFileEncoder(std::function<imaging::Bytes(int quality)> encode) {

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <limits>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -17,6 +18,9 @@
 
 #include "platform/imaging/encode.h"
 #include "platform/imaging/jpeg_prepared.h"
+
+// The library's own optimal Huffman table builder (exported, not in its public header).
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
 #include "platform/imaging/jpeg_size_floor.h"
 
 namespace imaging {
@@ -507,7 +511,7 @@ JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIM
 }
 
 Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, int quality, size_t limit,
-                     bool* tooLarge, const std::atomic<bool>* cancel) {
+                     bool* tooLarge, const std::atomic<bool>* cancel, const PreparedJpeg::Coding& coding) {
     if (tooLarge) *tooLarge = false;
     Bytes out;
     if (quality < 0) quality = 0;
@@ -560,6 +564,13 @@ Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, i
     } catch (const std::bad_alloc&) {
         jpeg_destroy_compress(&cinfo);
         return Bytes();
+    }
+    // The tables the optimising pass would make are known already: one coding pass.
+    cinfo.optimize_coding = FALSE;
+    for (int t = 0; t < 4; ++t) {
+        JHUFF_TBL* table = t < 2 ? cinfo.dc_huff_tbl_ptrs[t] : cinfo.ac_huff_tbl_ptrs[t - 2];
+        std::memcpy(table->bits, coding.bits[t], sizeof table->bits);
+        std::memcpy(table->huffval, coding.values[t], sizeof table->huffval);
     }
     cinfo.mem->access_virt_barray = AccessQuantisedRows;
     jpeg_write_coefficients(&cinfo, arrays);
@@ -665,11 +676,179 @@ bool PreparedJpeg::Prepare(const Image& image, unsigned threads) {
     return true;
 }
 
-Bytes PreparedJpeg::Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) const {
+Bytes PreparedJpeg::Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel,
+                           const Coding* coding) const {
     if (tooLarge) *tooLarge = false;
     if (!ready()) return Bytes();
+    quality = std::clamp(quality, 0, 100);
+    Coding own;
+    if (!coding || coding->quality != quality) {
+        if (!Plan(quality, &own)) return Bytes();
+        coding = &own;
+    }
     if (maxBytes == std::numeric_limits<size_t>::max()) --maxBytes;
-    return EncodePrepared(planes_, width_, height_, quality, maxBytes, tooLarge, cancel);
+    if (coding->unstuffedBytes > maxBytes) {  // sure not to fit
+        if (tooLarge) *tooLarge = true;
+        return Bytes();
+    }
+    return EncodePrepared(planes_, width_, height_, quality, maxBytes, tooLarge, cancel, *coding);
+}
+
+// The symbol counts of libjpeg's optimising pass (jchuff.c), for the DC and AC tables of
+// luma (0) and chroma (1), and the magnitude bits that follow the symbols.
+struct PreparedJpeg::Counts {
+    long dc[2][257] = {};
+    long ac[2][257] = {};
+    uint64_t magnitudeBits = 0;
+};
+
+namespace {
+
+constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+inline int BitLength(unsigned v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+
+}  // namespace
+
+void PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow, Counts* counts) const {
+    Divisor divisors[2][64];
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 64; ++k) divisors[t][k] = DivisorOf(static_cast<unsigned>(tables[t][k]) << 3);
+    const int mcusAcross = planes_[1].blocksWide;
+    // The DC value each component's prediction starts from: that of the last block coded
+    // before the first MCU row (a dummy block repeats the DC before it).
+    int lastDc[3] = {0, 0, 0};
+    auto dcOf = [&](int ci, int row, int column) {
+        return Quantise(planes_[ci].Block(row, column)[0], divisors[ci == 0 ? 0 : 1][0]);
+    };
+    if (firstMcuRow > 0) {
+        const int m = firstMcuRow - 1, c = mcusAcross - 1;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+                const int r = 2 * m + dy, col = 2 * c + dx;
+                if (r < planes_[0].blocksHigh && col < planes_[0].blocksWide) lastDc[0] = dcOf(0, r, col);
+            }
+        lastDc[1] = dcOf(1, m, c);
+        lastDc[2] = dcOf(2, m, c);
+    }
+    uint64_t magnitude = 0;
+    auto countBlock = [&](int ci, const int16_t* in) {
+        const int t = ci == 0 ? 0 : 1;
+        const Divisor* d = divisors[t];
+        const int dc = Quantise(in[0], d[0]);
+        const int diff = dc - lastDc[ci];
+        lastDc[ci] = dc;
+        const int dcBits = BitLength(static_cast<unsigned>(diff < 0 ? -diff : diff));
+        ++counts->dc[t][dcBits];
+        magnitude += dcBits;
+        long* ac = counts->ac[t];
+        int run = 0;
+        for (int k = 1; k < 64; ++k) {
+            const int v = Quantise(in[kZigzag[k]], d[kZigzag[k]]);
+            if (v == 0) {
+                ++run;
+                continue;
+            }
+            while (run > 15) {
+                ++ac[0xF0];
+                run -= 16;
+            }
+            const int bits = BitLength(static_cast<unsigned>(v < 0 ? -v : v));
+            ++ac[(run << 4) + bits];
+            magnitude += bits;
+            run = 0;
+        }
+        if (run > 0) ++ac[0];
+    };
+    auto countDummy = [&](int ci) {  // DC repeated, no AC: a zero difference and an end of block
+        ++counts->dc[ci == 0 ? 0 : 1][0];
+        ++counts->ac[ci == 0 ? 0 : 1][0];
+    };
+    for (int m = firstMcuRow; m < endMcuRow; ++m) {
+        for (int c = 0; c < mcusAcross; ++c) {
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int r = 2 * m + dy, col = 2 * c + dx;
+                    if (r < planes_[0].blocksHigh && col < planes_[0].blocksWide) {
+                        countBlock(0, planes_[0].Block(r, col));
+                    } else {
+                        countDummy(0);
+                    }
+                }
+            countBlock(1, planes_[1].Block(m, c));
+            countBlock(2, planes_[2].Block(m, c));
+        }
+    }
+    counts->magnitudeBits += magnitude;
+}
+
+bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads) const {
+    if (!ready()) return false;
+    quality = std::clamp(quality, 0, 100);
+    uint16_t tables[2][DCTSIZE2];
+    if (!QuantTables(quality, tables)) return false;
+    const int mcuRows = planes_[1].blocksHigh;
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(mcuRows)));
+    std::vector<Counts> counts;
+    try {
+        counts.resize(threads);
+        std::vector<std::thread> pool;
+        const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+        for (unsigned t = 1; t < threads; ++t) {
+            const int first = static_cast<int>(t) * per, end = std::min(mcuRows, first + per);
+            if (first < end) pool.emplace_back([&, t, first, end] { CountMcuRows(tables, first, end, &counts[t]); });
+        }
+        CountMcuRows(tables, 0, std::min(mcuRows, per), &counts[0]);
+        for (std::thread& t : pool) t.join();
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (unsigned t = 1; t < threads; ++t) {
+        for (int k = 0; k < 2; ++k)
+            for (int s = 0; s < 257; ++s) {
+                counts[0].dc[k][s] += counts[t].dc[k][s];
+                counts[0].ac[k][s] += counts[t].ac[k][s];
+            }
+        counts[0].magnitudeBits += counts[t].magnitudeBits;
+    }
+
+    jpeg_compress_struct cinfo;
+    ErrorTrap trap;
+    cinfo.err = jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = Fail;
+    trap.mgr.output_message = Quiet;
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    uint64_t bits = counts[0].magnitudeBits;
+    size_t symbols = 0;
+    for (int t = 0; t < 4; ++t) {
+        long freq[257];
+        const long* source = t < 2 ? counts[0].dc[t] : counts[0].ac[t - 2];
+        std::memcpy(freq, source, sizeof freq);
+        JHUFF_TBL table{};
+        jpeg_gen_optimal_table(&cinfo, &table, freq);
+        std::memcpy(coding->bits[t], table.bits, sizeof coding->bits[t]);
+        std::memcpy(coding->values[t], table.huffval, sizeof coding->values[t]);
+        int at = 0;
+        for (int length = 1; length <= 16; ++length) {
+            for (int i = 0; i < table.bits[length]; ++i, ++at) {
+                bits += static_cast<uint64_t>(source[table.huffval[at]]) * length;
+            }
+        }
+        symbols += static_cast<size_t>(at);
+    }
+    jpeg_destroy_compress(&cinfo);
+    // Each Huffman table is a marker of its own: 2 marker, 2 length, 1 class and number,
+    // 16 counts and the symbols.
+    coding->unstuffedBytes = kFixedMarkerBytes + 4 * 21 + symbols + static_cast<size_t>((bits + 7) / 8);
+    coding->quality = quality;
+    return true;
 }
 
 bool PreparedJpeg::LearnFloor(JpegSizeFloor* floor) const {

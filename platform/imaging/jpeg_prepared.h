@@ -25,9 +25,24 @@ public:
     bool Prepare(const Image& image, unsigned threads = 1);
     bool ready() const { return width_ > 0; }
 
-    // EncodeJpegWithin(image, quality, maxBytes, tooLarge, cancel) of the prepared picture.
+    // What the file at a quality will be, found without coding it: the Huffman tables the
+    // library's optimising pass would make (from the same symbol counts) and the file's
+    // size less the zero bytes stuffed after each 0xFF of the coded data, so never more
+    // than the file's size and nearly always within a percent of it.
+    struct Coding {
+        int quality = -1;
+        size_t unstuffedBytes = 0;
+        uint8_t bits[4][17] = {};    // DC luma, DC chroma, AC luma, AC chroma
+        uint8_t values[4][256] = {};
+    };
+    // Counts on up to `threads` threads; false when not prepared or memory runs out.
+    bool Plan(int quality, Coding* coding, unsigned threads = 1) const;
+
+    // EncodeJpegWithin(image, quality, maxBytes, tooLarge, cancel) of the prepared picture;
+    // with the Coding that Plan gave for this quality the counting is not done again.
     // Safe to call from several threads at once.
-    Bytes Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel = nullptr) const;
+    Bytes Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel = nullptr,
+                 const Coding* coding = nullptr) const;
 
     // The size floor of the whole picture, as LearnJpegSizeFloor learns it.
     bool LearnFloor(JpegSizeFloor* floor) const;
@@ -45,6 +60,8 @@ public:
 
 private:
     void PrepareBlockRows(const Image& image, int firstMcuRow, int endMcuRow);
+    struct Counts;
+    void CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow, Counts* counts) const;
     int width_ = 0;
     int height_ = 0;
     Plane planes_[3];  // Y, Cb, Cr

@@ -261,6 +261,32 @@ TEST(ImagingJpegEncode, APreparedPictureGivesEncodeJpegsFilesAtEveryQuality) {
     EXPECT_FALSE(tooLarge);
 }
 
+// Zero bytes stuffed after 0xFF in the coded data of one of our files (one scan).
+size_t StuffedBytes(const Bytes& file) {
+    size_t at = 2;
+    while (at + 4 <= file.size() && !(file[at] == 0xFF && file[at + 1] == 0xDA)) at += 2 + (file[at + 2] << 8 | file[at + 3]);
+    if (at + 4 > file.size()) return SIZE_MAX;
+    at += 2 + (file[at + 2] << 8 | file[at + 3]);
+    size_t stuffed = 0;
+    for (; at + 1 < file.size() - 2; ++at)
+        if (file[at] == 0xFF && file[at + 1] == 0x00) ++stuffed, ++at;
+    return stuffed;
+}
+
+TEST(ImagingJpegEncode, APlanKnowsTheFileSizeBarTheStuffedBytes) {
+    for (const Sized& p : Pictures()) {
+        imaging::PreparedJpeg prepared;
+        ASSERT_TRUE(prepared.Prepare(p.image)) << p.name;
+        for (int quality = 0; quality <= 100; quality += 3) {
+            imaging::PreparedJpeg::Coding coding;
+            ASSERT_TRUE(prepared.Plan(quality, &coding, 4)) << p.name;
+            const Bytes file = prepared.Encode(quality, SIZE_MAX, nullptr);
+            EXPECT_EQ(coding.unstuffedBytes, file.size() - StuffedBytes(file)) << p.name << " quality " << quality;
+            EXPECT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr, nullptr, &coding), file) << p.name << " " << quality;
+        }
+    }
+}
+
 // The fast search skips every quality whose floor is past the target, so it equals the plain
 // search only while the floor never passes the real file.
 TEST(ImagingJpegEncode, SizeFloorIsNeverAboveTheFileAtAnyQualityOfRealPictures) {
