@@ -198,34 +198,56 @@ JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int
 }
 
 JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality, unsigned threads) {
+    lowestQuality = std::clamp(lowestQuality, 0, 100);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     // Threads pay for themselves only on large pictures; a small frame is searched on this
-    // thread alone, which is never slower than the plain search.
+    // thread alone.
     constexpr size_t kParallelPixels = size_t{1} << 20;
     if (image.pixels.size() < kParallelPixels) threads = 1;
 
-    // The colour conversion and the DCT once, for every quality; then the floor of every
-    // quality, from the same coefficients.
+    // The colour conversion and the DCT once, for every quality; the cheap floor of every
+    // quality from the same coefficients.
     imaging::PreparedJpeg prepared;
-    imaging::JpegSizeFloor floorOfPicture;
-    const bool floorKnown = prepared.Prepare(image, threads) && prepared.LearnFloor(&floorOfPicture);
-    std::unique_ptr<std::atomic<size_t>[]> known(new std::atomic<size_t>[101]);
-    for (int q = 0; q <= 100; ++q) known[q].store(SIZE_MAX);
-    auto floor = [&](int quality) -> size_t {
-        if (!floorKnown) return 0;
-        size_t v = known[quality].load(std::memory_order_relaxed);
-        if (v == SIZE_MAX) {
-            v = floorOfPicture.AtQuality(quality);
-            known[quality].store(v, std::memory_order_relaxed);
-        }
-        return v;
-    };
+    imaging::JpegSizeFloor floor;
+    const bool prepared_ok = prepared.Prepare(image, threads) && prepared.LearnFloor(&floor);
 
-    return FitJpegQuality(
-        [&](int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
-            return prepared.Encode(quality, maxBytes, tooLarge, cancel);
-        },
-        targetBytes, lowestQuality, threads, floor);
+    size_t limit = 0;
+    if (!LargestFitting(targetBytes, &limit)) limit = 0;
+
+    // The plain search, from the top, one quality at a time; a quality is encoded only
+    // when neither its floor nor its planned size (the file bar the stuffed bytes) is past
+    // the target. The lowest quality is always encoded whole: its size is the one the
+    // message reports.
+    std::vector<Attempt> attempts(static_cast<size_t>(101 - lowestQuality));
+    for (size_t i = 0; i < attempts.size(); ++i) {
+        const int quality = 100 - static_cast<int>(i);
+        const bool lowest = quality == lowestQuality;
+        Attempt& a = attempts[i];
+        if (!prepared_ok) {
+            a.result = Result::Failed;
+            break;
+        }
+        if (!lowest && floor.AtQuality(quality) > limit) {
+            a.result = Result::TooLarge;
+            continue;
+        }
+        imaging::PreparedJpeg::Coding coding;
+        if (!prepared.Plan(quality, &coding, threads)) {
+            a.result = Result::Failed;
+            break;
+        }
+        if (!lowest && coding.unstuffedBytes > limit) {
+            a.result = Result::TooLarge;
+            continue;
+        }
+        a = Try(
+            [&](int q, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
+                return prepared.Encode(q, maxBytes, tooLarge, cancel, &coding);
+            },
+            quality, lowest ? kUnbounded : limit, targetBytes, nullptr);
+        if (a.result != Result::TooLarge) break;
+    }
+    return Decide(attempts, lowestQuality);
 }
 
 JpegQualityEncoder WholeFileEncoder(std::function<imaging::Bytes(int quality)> encode) {
