@@ -208,8 +208,8 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
     // The colour conversion and the DCT once, for every quality; the cheap floor of every
     // quality from the same coefficients.
     imaging::PreparedJpeg prepared;
-    imaging::JpegSizeFloor floor;
-    const bool prepared_ok = prepared.Prepare(image, threads) && prepared.LearnFloor(&floor);
+    std::vector<imaging::JpegSizeFloor> floor;
+    const bool preparedOk = prepared.Prepare(image, threads) && prepared.LearnFloor(&floor, threads);
 
     size_t limit = 0;
     if (!LargestFitting(targetBytes, &limit)) limit = 0;
@@ -223,11 +223,11 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
         const int quality = 100 - static_cast<int>(i);
         const bool lowest = quality == lowestQuality;
         Attempt& a = attempts[i];
-        if (!prepared_ok) {
+        if (!preparedOk) {
             a.result = Result::Failed;
             break;
         }
-        if (!lowest && floor.AtQuality(quality) > limit) {
+        if (!lowest && imaging::JpegSizeFloor::AtQuality(floor.data(), floor.size(), quality) > limit) {
             a.result = Result::TooLarge;
             continue;
         }

@@ -436,12 +436,19 @@ void ForwardDct(int32_t data[64]) {
     }
 }
 
+// The zigzag order in which blocks are coded: position k holds natural index kZigzag[k].
+constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
 // libjpeg-turbo's quantiser: division by 8 x the table entry, rounded to nearest, done as
 // a multiplication by a 16-bit reciprocal with a correction, as the library does it.
 struct Divisor {
     uint16_t reciprocal;
     uint16_t correction;
     int shift;
+    uint16_t scale;  // 2^(32 - shift): the same division as two 16-bit high multiplies
 };
 
 Divisor DivisorOf(unsigned divisor) {
@@ -459,7 +466,7 @@ Divisor DivisorOf(unsigned divisor) {
     } else {
         ++fq;
     }
-    return {static_cast<uint16_t>(fq), static_cast<uint16_t>(c), r};
+    return {static_cast<uint16_t>(fq), static_cast<uint16_t>(c), r, static_cast<uint16_t>(1u << (32 - r))};
 }
 
 inline JCOEF Quantise(int16_t value, const Divisor& d) {
@@ -504,7 +511,7 @@ JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIM
         if (row >= plane.blocksHigh) continue;  // below the picture: never read
         for (int b = 0; b < plane.blocksWide; ++b) {
             const int16_t* in = plane.Block(row, b);
-            for (int k = 0; k < 64; ++k) out[b][k] = Quantise(in[k], q->divisors[k]);
+            for (int k = 0; k < 64; ++k) out[b][kZigzag[k]] = Quantise(in[k], q->divisors[kZigzag[k]]);
         }
     }
     return q->rows.data();
@@ -631,7 +638,7 @@ void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int end
                         block[r * 8 + c] = samples[static_cast<size_t>(rowInMcu * 8 + r) * stride + b * 8 + c] - 128;
                 ForwardDct(block);
                 int16_t* out = plane.coefficients.data() + (static_cast<size_t>(blockRow) * plane.blocksWide + b) * 64;
-                for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(block[k]);
+                for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(block[kZigzag[k]]);
             }
         };
         transform(planes_[0], luma.data(), lumaWide, mcu * 2, 0);
@@ -704,10 +711,6 @@ struct PreparedJpeg::Counts {
 
 namespace {
 
-constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 inline int BitLength(unsigned v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
@@ -734,34 +737,52 @@ void PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
         lastDc[1] = dcOf(1, m, c);
         lastDc[2] = dcOf(2, m, c);
     }
+    // The divisors in zigzag order, as the blocks are stored.
+    alignas(32) uint16_t correction[2][64], reciprocal[2][64], scale[2][64];
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 64; ++k) {
+            const Divisor& d = divisors[t][kZigzag[k]];
+            correction[t][k] = d.correction;
+            reciprocal[t][k] = d.reciprocal;
+            scale[t][k] = d.scale;
+        }
     uint64_t magnitude = 0;
     auto countBlock = [&](int ci, const int16_t* in) {
         const int t = ci == 0 ? 0 : 1;
-        const Divisor* d = divisors[t];
-        const int dc = Quantise(in[0], d[0]);
+        // Quantised as the library's SIMD quantiser does it: |v| + c, two high multiplies.
+        alignas(32) int16_t q[64];
+        for (int k = 0; k < 64; ++k) {
+            const int16_t v = in[k];
+            const uint16_t m = static_cast<uint16_t>(v < 0 ? -v : v);
+            uint16_t p = static_cast<uint16_t>((static_cast<uint32_t>(static_cast<uint16_t>(m + correction[t][k])) * reciprocal[t][k]) >> 16);
+            p = static_cast<uint16_t>((static_cast<uint32_t>(p) * scale[t][k]) >> 16);
+            q[k] = static_cast<int16_t>(v < 0 ? -static_cast<int16_t>(p) : static_cast<int16_t>(p));
+        }
+        const int dc = q[0];
         const int diff = dc - lastDc[ci];
         lastDc[ci] = dc;
         const int dcBits = BitLength(static_cast<unsigned>(diff < 0 ? -diff : diff));
         ++counts->dc[t][dcBits];
         magnitude += dcBits;
+        uint64_t nonZero = 0;
+        for (int k = 1; k < 64; ++k) nonZero |= static_cast<uint64_t>(q[k] != 0) << k;
         long* ac = counts->ac[t];
-        int run = 0;
-        for (int k = 1; k < 64; ++k) {
-            const int v = Quantise(in[kZigzag[k]], d[kZigzag[k]]);
-            if (v == 0) {
-                ++run;
-                continue;
-            }
+        int last = 0;  // the zigzag position of the last coefficient coded
+        while (nonZero) {
+            const int k = __builtin_ctzll(nonZero);
+            nonZero &= nonZero - 1;
+            int run = k - last - 1;
             while (run > 15) {
                 ++ac[0xF0];
                 run -= 16;
             }
+            const int v = q[k];
             const int bits = BitLength(static_cast<unsigned>(v < 0 ? -v : v));
             ++ac[(run << 4) + bits];
             magnitude += bits;
-            run = 0;
+            last = k;
         }
-        if (run > 0) ++ac[0];
+        if (last < 63) ++ac[0];
     };
     auto countDummy = [&](int ci) {  // DC repeated, no AC: a zero difference and an end of block
         ++counts->dc[ci == 0 ? 0 : 1][0];
@@ -851,27 +872,42 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads) const {
     return true;
 }
 
-bool PreparedJpeg::LearnFloor(JpegSizeFloor* floor) const {
+bool PreparedJpeg::LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned threads) const {
     if (!ready()) return false;
-    try {
-        floor->Begin();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    // At quality 100 every quantiser is 1: the coefficients divided by 8, rounded.
-    const Divisor eight = DivisorOf(8);
-    int16_t block[64];
-    for (int ci = 0; ci < 3; ++ci) {
-        const Plane& plane = planes_[ci];
-        for (int r = 0; r < plane.blocksHigh; ++r) {
-            for (int b = 0; b < plane.blocksWide; ++b) {
-                const int16_t* in = plane.Block(r, b);
-                for (int k = 0; k < 64; ++k) block[k] = Quantise(in[k], eight);
-                floor->Count(ci == 0 ? 0 : 1, block);
+    // Bands of whole MCU rows: the same blocks as the picture's, counted apart.
+    const int mcuRows = planes_[1].blocksHigh;
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(mcuRows)));
+    const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+    auto learn = [this, per, mcuRows](JpegSizeFloor* floor, int band) {
+        // At quality 100 every quantiser is 1: the coefficients divided by 8, rounded.
+        const Divisor eight = DivisorOf(8);
+        int16_t block[64];
+        const int first = band * per, end = std::min(mcuRows, first + per);
+        for (int ci = 0; ci < 3; ++ci) {
+            const Plane& plane = planes_[ci];
+            const int rowsPerMcu = ci == 0 ? 2 : 1;
+            const int endRow = std::min(plane.blocksHigh, end * rowsPerMcu);
+            for (int r = first * rowsPerMcu; r < endRow; ++r) {
+                for (int b = 0; b < plane.blocksWide; ++b) {
+                    const int16_t* in = plane.Block(r, b);
+                    for (int k = 0; k < 64; ++k) block[kZigzag[k]] = Quantise(in[k], eight);
+                    floor->Count(ci == 0 ? 0 : 1, block);
+                }
             }
         }
+        floor->Finish();
+    };
+    try {
+        bands->assign(threads, JpegSizeFloor());
+        for (JpegSizeFloor& f : *bands) f.Begin();
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(learn, &(*bands)[t], static_cast<int>(t));
+        learn(&(*bands)[0], 0);
+        for (std::thread& t : pool) t.join();
+    } catch (const std::exception&) {
+        bands->clear();
+        return false;
     }
-    floor->Finish();
     return true;
 }
 

@@ -44,11 +44,13 @@ public:
     Bytes Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel = nullptr,
                  const Coding* coding = nullptr) const;
 
-    // The size floor of the whole picture, as LearnJpegSizeFloor learns it.
-    bool LearnFloor(JpegSizeFloor* floor) const;
+    // The size floor of the whole picture, as LearnJpegSizeFloor learns it, learnt in as
+    // many bands as `threads` (at least one), side by side; JpegSizeFloor::AtQuality of all
+    // the bands together gives the floor.
+    bool LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned threads = 1) const;
 
-    // One component's blocks of 64 unquantised coefficients (libjpeg's natural order,
-    // scaled by 8), row by row.
+    // One component's blocks of 64 unquantised coefficients (in zigzag order, the order
+    // they are coded in; scaled by 8), row by row.
     struct Plane {
         int blocksWide = 0;
         int blocksHigh = 0;

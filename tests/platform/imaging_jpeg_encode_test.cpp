@@ -293,11 +293,12 @@ TEST(ImagingJpegEncode, SizeFloorIsNeverAboveTheFileAtAnyQualityOfRealPictures) 
     for (const Sized& p : Pictures()) {
         imaging::PreparedJpeg prepared;
         ASSERT_TRUE(prepared.Prepare(p.image)) << p.name;
-        imaging::JpegSizeFloor fromPrepared, learnt;
-        ASSERT_TRUE(prepared.LearnFloor(&fromPrepared));
+        std::vector<imaging::JpegSizeFloor> bands;
+        ASSERT_TRUE(prepared.LearnFloor(&bands, 3));
+        imaging::JpegSizeFloor learnt;
         ASSERT_TRUE(imaging::LearnJpegSizeFloor(p.image, 0, p.image.height, &learnt));
         for (int quality = 0; quality <= 100; ++quality) {
-            const size_t floor = fromPrepared.AtQuality(quality);
+            const size_t floor = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality);
             EXPECT_GT(floor, 0u);
             EXPECT_LE(floor, prepared.Encode(quality, SIZE_MAX, nullptr).size()) << p.name << " quality " << quality;
             EXPECT_EQ(floor, learnt.AtQuality(quality)) << p.name << " quality " << quality;
