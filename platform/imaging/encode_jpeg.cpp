@@ -163,6 +163,34 @@ void LearningDct(j_compress_ptr cinfo, jpeg_component_info* comp, JSAMPARRAY sam
 // Learning needs the coefficients only, not their Huffman statistics.
 boolean SkipMcu(j_compress_ptr, JBLOCKROW*) { return TRUE; }
 
+// One compression into memory: the library's state with our error trap, destination and
+// cancel watch. The caller sets the jump point (setjmp(trap.jump)) in its own frame, then
+// calls Create.
+struct Compression {
+    jpeg_compress_struct cinfo;
+    ErrorTrap trap;
+    MemoryDestination dest;
+    CancelWatch watch;
+
+    Compression(Bytes* out, size_t limit, const std::atomic<bool>* cancel) {
+        dest.bytes = out;
+        dest.limit = limit;
+        dest.mgr.init_destination = InitDestination;
+        dest.mgr.empty_output_buffer = EmptyOutputBuffer;
+        dest.mgr.term_destination = TermDestination;
+        watch.mgr.progress_monitor = CheckCancel;
+        watch.cancel = cancel;
+        cinfo.err = jpeg_std_error(&trap.mgr);
+        trap.mgr.error_exit = Fail;
+        trap.mgr.output_message = Quiet;
+    }
+    void Create() {
+        jpeg_create_compress(&cinfo);
+        cinfo.dest = &dest.mgr;
+        if (watch.cancel) cinfo.progress = &watch.mgr;
+    }
+};
+
 // The parameters of every file we write, whichever way its coefficients are made.
 void SetParameters(j_compress_ptr cinfo, int width, int height, int quality) {
     cinfo->image_width = static_cast<JDIMENSION>(width);
@@ -192,31 +220,15 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
     if (quality < 0) quality = 0;
     if (quality > 100) quality = 100;
 
-    jpeg_compress_struct cinfo;
-    ErrorTrap trap;
-    MemoryDestination dest;
-    dest.bytes = &out;
-    dest.limit = limit;
-    dest.mgr.init_destination = InitDestination;
-    dest.mgr.empty_output_buffer = EmptyOutputBuffer;
-    dest.mgr.term_destination = TermDestination;
-    CancelWatch watch;
-    watch.mgr.progress_monitor = CheckCancel;
-    watch.cancel = cancel;
+    Compression c(&out, limit, cancel);
+    jpeg_compress_struct& cinfo = c.cinfo;
 
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = Fail;
-    trap.mgr.output_message = Quiet;
-
-    if (setjmp(trap.jump)) {
+    if (setjmp(c.trap.jump)) {
         jpeg_destroy_compress(&cinfo);
-        if (tooLarge) *tooLarge = dest.overLimit;
+        if (tooLarge) *tooLarge = c.dest.overLimit;
         return Bytes();
     }
-
-    jpeg_create_compress(&cinfo);
-    cinfo.dest = &dest.mgr;
-    if (cancel) cinfo.progress = &watch.mgr;
+    c.Create();
     SetParameters(&cinfo, image.width, learning ? learning->rowCount : image.height, quality);
 
     jpeg_start_compress(&cinfo, TRUE);
@@ -245,16 +257,13 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
 
 // The quantisers EncodeJpeg uses at a quality: luminance and chrominance, natural order.
 bool QuantTables(int quality, uint16_t out[2][DCTSIZE2]) {
-    jpeg_compress_struct cinfo;
-    ErrorTrap trap;
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = Fail;
-    trap.mgr.output_message = Quiet;
-    if (setjmp(trap.jump)) {
+    Compression c(nullptr, 0, nullptr);  // parameters only: nothing is written
+    jpeg_compress_struct& cinfo = c.cinfo;
+    if (setjmp(c.trap.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;
     }
-    jpeg_create_compress(&cinfo);
+    c.Create();
     cinfo.input_components = 4;
     cinfo.in_color_space = kPixelLayout;
     jpeg_set_defaults(&cinfo);
@@ -524,33 +533,17 @@ Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, i
     if (quality < 0) quality = 0;
     if (quality > 100) quality = 100;
 
-    jpeg_compress_struct cinfo;
-    ErrorTrap trap;
-    MemoryDestination dest;
-    dest.bytes = &out;
-    dest.limit = limit;
-    dest.mgr.init_destination = InitDestination;
-    dest.mgr.empty_output_buffer = EmptyOutputBuffer;
-    dest.mgr.term_destination = TermDestination;
-    CancelWatch watch;
-    watch.mgr.progress_monitor = CheckCancel;
-    watch.cancel = cancel;
+    Compression c(&out, limit, cancel);
+    jpeg_compress_struct& cinfo = c.cinfo;
     PreparedSource source;
     source.cancel = cancel;
 
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = Fail;
-    trap.mgr.output_message = Quiet;
-
-    if (setjmp(trap.jump)) {
+    if (setjmp(c.trap.jump)) {
         jpeg_destroy_compress(&cinfo);
-        if (tooLarge) *tooLarge = dest.overLimit;
+        if (tooLarge) *tooLarge = c.dest.overLimit;
         return Bytes();
     }
-
-    jpeg_create_compress(&cinfo);
-    cinfo.dest = &dest.mgr;
-    if (cancel) cinfo.progress = &watch.mgr;
+    c.Create();
     SetParameters(&cinfo, width, height, quality);
     cinfo.client_data = &source;
     for (int t = 0; t < 2; ++t) DivisorsOf(cinfo.quant_tbl_ptrs[t], source.divisors[t]);
@@ -836,16 +829,13 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads) const {
         counts[0].magnitudeBits += counts[t].magnitudeBits;
     }
 
-    jpeg_compress_struct cinfo;
-    ErrorTrap trap;
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = Fail;
-    trap.mgr.output_message = Quiet;
-    if (setjmp(trap.jump)) {
+    Compression c(nullptr, 0, nullptr);  // parameters only: nothing is written
+    jpeg_compress_struct& cinfo = c.cinfo;
+    if (setjmp(c.trap.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;
     }
-    jpeg_create_compress(&cinfo);
+    c.Create();
     uint64_t bits = counts[0].magnitudeBits;
     size_t symbols = 0;
     for (int t = 0; t < 4; ++t) {
