@@ -200,10 +200,10 @@ JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int
 JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality, unsigned threads) {
     lowestQuality = std::clamp(lowestQuality, 0, 100);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    // Threads pay for themselves only on large pictures; a small frame is searched on this
-    // thread alone.
-    constexpr size_t kParallelPixels = size_t{1} << 20;
-    if (image.pixels.size() < kParallelPixels) threads = 1;
+    // Threads pay for themselves only on large pictures: one for each half megapixel, so a
+    // small frame is searched on this thread alone and a 22-megapixel photo on every core.
+    constexpr size_t kPixelsPerThread = size_t{1} << 19;
+    threads = static_cast<unsigned>(std::clamp<size_t>(image.pixels.size() / kPixelsPerThread, 1, threads));
 
     // The colour conversion and the DCT once, for every quality; the cheap floor of every
     // quality from the same coefficients.
@@ -232,11 +232,11 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
             continue;
         }
         imaging::PreparedJpeg::Coding coding;
-        if (!prepared.Plan(quality, &coding, threads)) {
+        if (!prepared.Plan(quality, &coding, threads, lowest ? kUnbounded : limit)) {
             a.result = Result::Failed;
             break;
         }
-        if (!lowest && coding.unstuffedBytes > limit) {
+        if (!lowest && (!coding.complete || coding.unstuffedBytes > limit)) {
             a.result = Result::TooLarge;
             continue;
         }

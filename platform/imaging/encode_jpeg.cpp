@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 // For the forward-DCT step, which the size floor listens to.
 #include <jpegint.h>
 
@@ -682,7 +685,7 @@ Bytes PreparedJpeg::Encode(int quality, size_t maxBytes, bool* tooLarge, const s
     if (!ready()) return Bytes();
     quality = std::clamp(quality, 0, 100);
     Coding own;
-    if (!coding || coding->quality != quality) {
+    if (!coding || coding->quality != quality || !coding->complete) {
         if (!Plan(quality, &own)) return Bytes();
         coding = &own;
     }
@@ -709,7 +712,33 @@ inline int BitLength(unsigned v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
 }  // namespace
 
-void PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow, Counts* counts) const {
+// The cost in bits of the best prefix code for symbols of these counts (no length limit, no
+// reserved code): no Huffman table the library makes for them can cost less.
+uint64_t LeastCodeBits(const long counts[257]) {
+    long heap[257];
+    int n = 0;
+    for (int s = 0; s < 257; ++s)
+        if (counts[s] > 0) heap[n++] = counts[s];
+    if (n < 2) return 0;
+    std::sort(heap, heap + n);
+    // Two queues: the sorted leaves and the merged nodes, which come out in order.
+    long merged[257];
+    int leaf = 0, head = 0, tail = 0;
+    uint64_t cost = 0;
+    auto take = [&] {
+        if (head < tail && (leaf >= n || merged[head] <= heap[leaf])) return merged[head++];
+        return heap[leaf++];
+    };
+    for (int i = 0; i < n - 1; ++i) {
+        const long a = take(), b = take();
+        merged[tail++] = a + b;
+        cost += static_cast<uint64_t>(a + b);
+    }
+    return cost;
+}
+
+bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow, Counts* counts,
+                                size_t maxBytes, std::atomic<bool>* stop) const {
     Divisor divisors[2][64];
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k < 64; ++k) divisors[t][k] = DivisorOf(static_cast<unsigned>(tables[t][k]) << 3);
@@ -743,22 +772,43 @@ void PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
     auto countBlock = [&](int ci, const int16_t* in) {
         const int t = ci == 0 ? 0 : 1;
         // Quantised as the library's SIMD quantiser does it: |v| + c, two high multiplies.
-        alignas(32) int16_t q[64];
+        alignas(16) int16_t q[64];
+        uint64_t zero = 0;  // bit k set: coefficient k quantises to 0
+#if defined(__SSE2__)
+        for (int k = 0; k < 64; k += 16) {
+            __m128i z[2];
+            for (int h = 0; h < 2; ++h) {
+                const int at = k + 8 * h;
+                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in + at));
+                const __m128i sign = _mm_srai_epi16(v, 15);
+                __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+                m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(correction[t] + at)));
+                m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(reciprocal[t] + at)));
+                m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(scale[t] + at)));
+                const __m128i quantised = _mm_sub_epi16(_mm_xor_si128(m, sign), sign);
+                _mm_store_si128(reinterpret_cast<__m128i*>(q + at), quantised);
+                z[h] = _mm_cmpeq_epi16(quantised, _mm_setzero_si128());
+            }
+            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(z[0], z[1])));
+            zero |= static_cast<uint64_t>(bits) << k;
+        }
+#else
         for (int k = 0; k < 64; ++k) {
             const int16_t v = in[k];
             const uint16_t m = static_cast<uint16_t>(v < 0 ? -v : v);
             uint16_t p = static_cast<uint16_t>((static_cast<uint32_t>(static_cast<uint16_t>(m + correction[t][k])) * reciprocal[t][k]) >> 16);
             p = static_cast<uint16_t>((static_cast<uint32_t>(p) * scale[t][k]) >> 16);
             q[k] = static_cast<int16_t>(v < 0 ? -static_cast<int16_t>(p) : static_cast<int16_t>(p));
+            zero |= static_cast<uint64_t>(q[k] == 0) << k;
         }
+#endif
         const int dc = q[0];
         const int diff = dc - lastDc[ci];
         lastDc[ci] = dc;
         const int dcBits = BitLength(static_cast<unsigned>(diff < 0 ? -diff : diff));
         ++counts->dc[t][dcBits];
         magnitude += dcBits;
-        uint64_t nonZero = 0;
-        for (int k = 1; k < 64; ++k) nonZero |= static_cast<uint64_t>(q[k] != 0) << k;
+        uint64_t nonZero = ~zero & ~uint64_t{1};  // the AC coefficients that are coded
         long* ac = counts->ac[t];
         int last = 0;  // the zigzag position of the last coefficient coded
         while (nonZero) {
@@ -781,7 +831,21 @@ void PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
         ++counts->dc[ci == 0 ? 0 : 1][0];
         ++counts->ac[ci == 0 ? 0 : 1][0];
     };
+    // Three times along the way the counts so far are weighed: a file that is sure to pass
+    // maxBytes stops the counting.
+    const int rows = endMcuRow - firstMcuRow;
+    const int checkEvery = std::max(1, rows / 4);
     for (int m = firstMcuRow; m < endMcuRow; ++m) {
+        if (maxBytes != SIZE_MAX && m > firstMcuRow && (m - firstMcuRow) % checkEvery == 0) {
+            if (stop->load(std::memory_order_relaxed)) return false;
+            uint64_t bits = magnitude;
+            for (int t = 0; t < 2; ++t) bits += LeastCodeBits(counts->dc[t]) + LeastCodeBits(counts->ac[t]);
+            if (kFixedMarkerBytes + 4 * 21 + bits / 8 > maxBytes) {
+                stop->store(true, std::memory_order_relaxed);
+                counts->magnitudeBits += magnitude;
+                return false;
+            }
+        }
         for (int c = 0; c < mcusAcross; ++c) {
             for (int dy = 0; dy < 2; ++dy)
                 for (int dx = 0; dx < 2; ++dx) {
@@ -797,9 +861,10 @@ void PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
         }
     }
     counts->magnitudeBits += magnitude;
+    return true;
 }
 
-bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads) const {
+bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads, size_t maxBytes) const {
     if (!ready()) return false;
     quality = std::clamp(quality, 0, 100);
     uint16_t tables[2][DCTSIZE2];
@@ -807,15 +872,18 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads) const {
     const int mcuRows = planes_[1].blocksHigh;
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(mcuRows)));
     std::vector<Counts> counts;
+    std::atomic<bool> stop{false};
     try {
         counts.resize(threads);
         std::vector<std::thread> pool;
         const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
         for (unsigned t = 1; t < threads; ++t) {
             const int first = static_cast<int>(t) * per, end = std::min(mcuRows, first + per);
-            if (first < end) pool.emplace_back([&, t, first, end] { CountMcuRows(tables, first, end, &counts[t]); });
+            if (first < end) {
+                pool.emplace_back([&, t, first, end] { CountMcuRows(tables, first, end, &counts[t], maxBytes, &stop); });
+            }
         }
-        CountMcuRows(tables, 0, std::min(mcuRows, per), &counts[0]);
+        CountMcuRows(tables, 0, std::min(mcuRows, per), &counts[0], maxBytes, &stop);
         for (std::thread& t : pool) t.join();
     } catch (const std::exception&) {
         return false;
@@ -829,6 +897,15 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads) const {
         counts[0].magnitudeBits += counts[t].magnitudeBits;
     }
 
+    coding->quality = quality;
+    if (stop.load()) {
+        // The bands' counts together are a part of the picture's: their least cost is a floor.
+        uint64_t bits = counts[0].magnitudeBits;
+        for (int t = 0; t < 2; ++t) bits += LeastCodeBits(counts[0].dc[t]) + LeastCodeBits(counts[0].ac[t]);
+        coding->complete = false;
+        coding->unstuffedBytes = std::max(maxBytes + 1, kFixedMarkerBytes + 4 * 21 + static_cast<size_t>(bits / 8));
+        return true;
+    }
     Compression c(nullptr, 0, nullptr);  // parameters only: nothing is written
     jpeg_compress_struct& cinfo = c.cinfo;
     if (setjmp(c.trap.jump)) {
@@ -858,7 +935,7 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads) const {
     // Each Huffman table is a marker of its own: 2 marker, 2 length, 1 class and number,
     // 16 counts and the symbols.
     coding->unstuffedBytes = kFixedMarkerBytes + 4 * 21 + symbols + static_cast<size_t>((bits + 7) / 8);
-    coding->quality = quality;
+    coding->complete = true;
     return true;
 }
 

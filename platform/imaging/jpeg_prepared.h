@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,12 +32,15 @@ public:
     // than the file's size and nearly always within a percent of it.
     struct Coding {
         int quality = -1;
+        bool complete = false;       // false: stopped early, unstuffedBytes is only a floor
         size_t unstuffedBytes = 0;
         uint8_t bits[4][17] = {};    // DC luma, DC chroma, AC luma, AC chroma
         uint8_t values[4][256] = {};
     };
-    // Counts on up to `threads` threads; false when not prepared or memory runs out.
-    bool Plan(int quality, Coding* coding, unsigned threads = 1) const;
+    // Counts on up to `threads` threads; false when not prepared or memory runs out. Once
+    // the counts prove the file larger than maxBytes the counting stops: the coding is then
+    // not complete and unstuffedBytes is a size the file is sure to pass.
+    bool Plan(int quality, Coding* coding, unsigned threads = 1, size_t maxBytes = SIZE_MAX) const;
 
     // EncodeJpegWithin(image, quality, maxBytes, tooLarge, cancel) of the prepared picture;
     // with the Coding that Plan gave for this quality the counting is not done again.
@@ -63,7 +67,9 @@ public:
 private:
     void PrepareBlockRows(const Image& image, int firstMcuRow, int endMcuRow);
     struct Counts;
-    void CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow, Counts* counts) const;
+    // False when it stopped because the file passes maxBytes (or `stop` was set by another band).
+    bool CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow, Counts* counts,
+                      size_t maxBytes, std::atomic<bool>* stop) const;
     int width_ = 0;
     int height_ = 0;
     Plane planes_[3];  // Y, Cb, Cr

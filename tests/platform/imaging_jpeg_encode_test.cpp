@@ -283,6 +283,18 @@ TEST(ImagingJpegEncode, APlanKnowsTheFileSizeBarTheStuffedBytes) {
             const Bytes file = prepared.Encode(quality, SIZE_MAX, nullptr);
             EXPECT_EQ(coding.unstuffedBytes, file.size() - StuffedBytes(file)) << p.name << " quality " << quality;
             EXPECT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr, nullptr, &coding), file) << p.name << " " << quality;
+            // Bounded: a file that fits is never given up on; one far past the bound may be,
+            // with a floor that is past the bound and not past the file.
+            imaging::PreparedJpeg::Coding fits, half;
+            ASSERT_TRUE(prepared.Plan(quality, &fits, 4, file.size()));
+            EXPECT_TRUE(fits.complete);
+            EXPECT_EQ(fits.unstuffedBytes, coding.unstuffedBytes);
+            ASSERT_TRUE(prepared.Plan(quality, &half, 2, file.size() / 2));
+            if (!half.complete) {
+                EXPECT_GT(half.unstuffedBytes, file.size() / 2) << p.name << " " << quality;
+                EXPECT_LE(half.unstuffedBytes, file.size()) << p.name << " " << quality;
+                EXPECT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr, nullptr, &half), file);
+            }
         }
     }
 }
