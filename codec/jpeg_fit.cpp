@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -33,7 +32,7 @@ bool LargestFitting(double target, size_t* limit) {
     return true;
 }
 
-enum class Result { NotTried, Fits, TooLarge, Failed, Cancelled };
+enum class Result { NotTried, Fits, TooLarge, Failed };
 
 struct Attempt {
     Result result = Result::NotTried;
@@ -43,20 +42,17 @@ struct Attempt {
 
 // Classifies one call of the encoder; the fit is judged on the real size, whatever bound
 // the encoder was given.
-Attempt Try(const JpegQualityEncoder& encode, int quality, size_t limit, double target,
-            const std::atomic<bool>* cancel) {
+Attempt Try(const JpegQualityEncoder& encode, int quality, size_t limit, double target) {
     Attempt a;
     bool tooLarge = false;
     try {
-        a.bytes = encode(quality, limit, &tooLarge, cancel);
+        a.bytes = encode(quality, limit, &tooLarge, nullptr);
     } catch (const std::exception&) {
         a.result = Result::Failed;
         return a;
     }
     if (a.bytes.empty()) {
-        a.result = tooLarge                           ? Result::TooLarge
-                   : cancel && cancel->load()         ? Result::Cancelled
-                                                      : Result::Failed;
+        a.result = tooLarge ? Result::TooLarge : Result::Failed;
         return a;
     }
     a.size = a.bytes.size();
@@ -81,9 +77,9 @@ JpegFit Decide(std::vector<Attempt>& attempts, int lowest) {
             fit.bytes = std::move(a.bytes);
             return fit;
         }
-        if (a.result == Result::Failed || a.result == Result::NotTried || a.result == Result::Cancelled) {
-            // NotTried and Cancelled cannot come before the decisive attempt; treated as a
-            // failure so that a slip could never be taken for a fit.
+        if (a.result == Result::Failed || a.result == Result::NotTried) {
+            // NotTried cannot come before the decisive attempt; treated as a failure so that
+            // a slip could never be taken for a fit.
             fit.outcome = JpegFit::Outcome::EncoderFailed;
             fit.quality = quality;
             return fit;
@@ -106,99 +102,34 @@ JpegFit FitJpegQualitySequential(const JpegQualityEncoder& encode, double target
     lowestQuality = std::clamp(lowestQuality, 0, 100);
     std::vector<Attempt> attempts(static_cast<size_t>(101 - lowestQuality));
     for (size_t i = 0; i < attempts.size(); ++i) {
-        attempts[i] = Try(encode, 100 - static_cast<int>(i), kUnbounded, targetBytes, nullptr);
+        attempts[i] = Try(encode, 100 - static_cast<int>(i), kUnbounded, targetBytes);
         if (attempts[i].result != Result::TooLarge) break;
     }
     return Decide(attempts, lowestQuality);
 }
 
 JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality,
-                       unsigned threads, const JpegSizeFloorFn& floor,
-                       const std::vector<std::function<void()>>& sideJobs) {
+                       const JpegSizeFloorFn& floor) {
     lowestQuality = std::clamp(lowestQuality, 0, 100);
-    const size_t count = static_cast<size_t>(101 - lowestQuality);
-
     size_t limit = 0;
     // When no file can fit, each encode stops at its first byte, and a floor rules out all
     // but the lowest quality.
     if (!LargestFitting(targetBytes, &limit)) limit = 0;
-
-    std::vector<Attempt> attempts(count);
-    std::unique_ptr<std::atomic<bool>[]> cancel(new std::atomic<bool>[count]);
-    std::unique_ptr<std::atomic<bool>[]> running(new std::atomic<bool>[count]);
-    for (size_t i = 0; i < count; ++i) {
-        cancel[i].store(false);
-        running[i].store(false);
-    }
-    // Index (100 - quality) of the highest quality known to decide the search.
-    std::atomic<size_t> decided{count};
-
-    // The lowest quality is always encoded whole: its size is the one the message reports.
-    auto ruledOut = [&](size_t i) { return floor && i + 1 < count && floor(100 - static_cast<int>(i)) > limit; };
-
-    // Tasks in the order they are handed out: quality 100, the side jobs, the other qualities.
-    const size_t jobs = sideJobs.size();
-    const size_t tasks = count + jobs;
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> startedQualities{0};
-
-    auto encodeAt = [&](size_t i) {
-        for (size_t seen = startedQualities.load(); seen < i + 1 && !startedQualities.compare_exchange_weak(seen, i + 1);) {
-        }
-        if (ruledOut(i)) {
+    std::vector<Attempt> attempts(static_cast<size_t>(101 - lowestQuality));
+    for (size_t i = 0; i < attempts.size(); ++i) {
+        const int quality = 100 - static_cast<int>(i);
+        const bool lowest = quality == lowestQuality;
+        if (!lowest && floor && floor(quality) > limit) {
             attempts[i].result = Result::TooLarge;
-            return;
+            continue;
         }
-        const bool lowest = i + 1 == count;
-        running[i].store(true);
-        attempts[i] = Try(encode, 100 - static_cast<int>(i), lowest ? kUnbounded : limit, targetBytes, &cancel[i]);
-        running[i].store(false);
-        if (attempts[i].result == Result::Cancelled && ruledOut(i)) attempts[i].result = Result::TooLarge;
-        if (attempts[i].result == Result::Fits || attempts[i].result == Result::Failed) {
-            size_t seen = decided.load();
-            while (i < seen && !decided.compare_exchange_weak(seen, i)) {
-            }
-            for (size_t j = i + 1; j < count; ++j) cancel[j].store(true);
-        }
-    };
-
-    auto work = [&] {
-        for (;;) {
-            const size_t t = next.fetch_add(1);
-            if (t >= tasks) return;
-            if (t >= 1 && t <= jobs) {
-                if (decided.load() == count) sideJobs[t - 1]();
-            } else {
-                const size_t i = t == 0 ? 0 : t - jobs;
-                if (i > decided.load()) return;
-                encodeAt(i);
-            }
-            // The floor may have become known meanwhile: stop the encodes it rules out.
-            const size_t started = std::min(startedQualities.load(), count);
-            for (size_t j = 0; j < started; ++j) {
-                if (running[j].load() && !cancel[j].load() && ruledOut(j)) cancel[j].store(true);
-            }
-        }
-    };
-
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helpers = std::min<size_t>(threads, tasks) - 1;
-    std::vector<std::thread> pool;
-    pool.reserve(helpers);
-    for (size_t k = 0; k < helpers; ++k) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::exception&) {
-            break;  // fewer threads: the search is the same, only slower
-        }
+        attempts[i] = Try(encode, quality, lowest ? kUnbounded : limit, targetBytes);
+        if (attempts[i].result != Result::TooLarge) break;
     }
-    work();
-    for (std::thread& t : pool) t.join();
     return Decide(attempts, lowestQuality);
 }
 
 JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality, unsigned threads) {
-    lowestQuality = std::clamp(lowestQuality, 0, 100);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     // Threads pay for themselves only on large pictures: one for each half megapixel, so a
     // small frame is searched on this thread alone and a 22-megapixel photo on every core.
@@ -208,46 +139,29 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
     // The colour conversion and the DCT once, for every quality; the cheap floor of every
     // quality from the same coefficients.
     imaging::PreparedJpeg prepared;
-    std::vector<imaging::JpegSizeFloor> floor;
-    const bool preparedOk = prepared.Prepare(image, threads) && prepared.LearnFloor(&floor, threads);
-
+    std::vector<imaging::JpegSizeFloor> bands;
+    const bool ready = prepared.Prepare(image, threads) && prepared.LearnFloor(&bands, threads);
     size_t limit = 0;
     if (!LargestFitting(targetBytes, &limit)) limit = 0;
 
-    // The plain search, from the top, one quality at a time; a quality is encoded only
-    // when neither its floor nor its planned size (the file bar the stuffed bytes) is past
-    // the target. The lowest quality is always encoded whole: its size is the one the
-    // message reports.
-    std::vector<Attempt> attempts(static_cast<size_t>(101 - lowestQuality));
-    for (size_t i = 0; i < attempts.size(); ++i) {
-        const int quality = 100 - static_cast<int>(i);
-        const bool lowest = quality == lowestQuality;
-        Attempt& a = attempts[i];
-        if (!preparedOk) {
-            a.result = Result::Failed;
-            break;
-        }
-        if (!lowest && imaging::JpegSizeFloor::AtQuality(floor.data(), floor.size(), quality) > limit) {
-            a.result = Result::TooLarge;
-            continue;
-        }
-        imaging::PreparedJpeg::Coding coding;
-        if (!prepared.Plan(quality, &coding, threads, lowest ? kUnbounded : limit)) {
-            a.result = Result::Failed;
-            break;
-        }
-        if (!lowest && (!coding.complete || coding.unstuffedBytes > limit)) {
-            a.result = Result::TooLarge;
-            continue;
-        }
-        a = Try(
-            [&](int q, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
-                return prepared.Encode(q, maxBytes, tooLarge, cancel, &coding);
-            },
-            quality, lowest ? kUnbounded : limit, targetBytes, nullptr);
-        if (a.result != Result::TooLarge) break;
-    }
-    return Decide(attempts, lowestQuality);
+    // A quality's floor: the cheap one, and where that does not rule it out, its plan (the
+    // file bar the stuffed bytes, or where counting stopped early, a size it passes). The
+    // plan is kept for the encode that follows it.
+    imaging::PreparedJpeg::Coding coding;
+    auto floor = [&](int quality) -> size_t {
+        if (!ready) return 0;
+        const size_t cheap = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality);
+        if (cheap > limit) return cheap;
+        if (!prepared.Plan(quality, &coding, threads, limit)) return 0;
+        return coding.unstuffedBytes;
+    };
+    // An unprepared picture gives no file: the search reports the encoder's failure.
+    return FitJpegQuality(
+        [&](int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
+            if (ready && (coding.quality != quality || !coding.complete)) prepared.Plan(quality, &coding, threads);
+            return prepared.Encode(quality, maxBytes, tooLarge, cancel, &coding);
+        },
+        targetBytes, lowestQuality, floor);
 }
 
 JpegQualityEncoder WholeFileEncoder(std::function<imaging::Bytes(int quality)> encode) {

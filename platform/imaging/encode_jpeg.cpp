@@ -16,8 +16,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// For the forward-DCT step, which the size floor listens to.
-#include <jpegint.h>
 
 #include "platform/imaging/encode.h"
 #include "platform/imaging/jpeg_prepared.h"
@@ -131,41 +129,6 @@ void TermDestination(j_compress_ptr cinfo) {
     }
 }
 
-// Passes each block row of coefficients on to a JpegSizeFloor as the library makes them,
-// and ends the encode once the floor is complete: nothing is written. The library asks
-// for the rows of each component in order, whole rows at a time.
-struct Learning {
-    JpegSizeFloor* floor = nullptr;
-    int firstRow = 0;  // the band of the picture to learn from
-    int rowCount = 0;
-    void (*dct)(j_compress_ptr, jpeg_component_info*, JSAMPARRAY, JBLOCKROW, JDIMENSION, JDIMENSION,
-                JDIMENSION) = nullptr;
-    JDIMENSION rows[MAX_COMPONENTS] = {};
-    bool finished = false;
-};
-
-void LearningDct(j_compress_ptr cinfo, jpeg_component_info* comp, JSAMPARRAY samples, JBLOCKROW blocks,
-                 JDIMENSION startRow, JDIMENSION startCol, JDIMENSION count) {
-    Learning* l = static_cast<Learning*>(cinfo->client_data);
-    l->dct(cinfo, comp, samples, blocks, startRow, startCol, count);
-    const int ci = comp->component_index;
-    if (startCol != 0 || count != comp->width_in_blocks || ci < 0 || ci >= cinfo->num_components ||
-        l->rows[ci] >= comp->height_in_blocks || comp->quant_tbl_no < 0 || comp->quant_tbl_no > 1) {
-        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));  // not the shape we know
-    }
-    ++l->rows[ci];
-    for (JDIMENSION b = 0; b < count; ++b) l->floor->Count(comp->quant_tbl_no, blocks[b]);
-    for (int c = 0; c < cinfo->num_components; ++c) {
-        if (l->rows[c] < cinfo->comp_info[c].height_in_blocks) return;
-    }
-    l->finished = true;
-    l->floor->Finish();
-    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));  // done: no file is wanted
-}
-
-// Learning needs the coefficients only, not their Huffman statistics.
-boolean SkipMcu(j_compress_ptr, JBLOCKROW*) { return TRUE; }
-
 // One compression into memory: the library's state with our error trap, destination and
 // cancel watch. The caller sets the jump point (setjmp(trap.jump)) in its own frame, then
 // calls Create.
@@ -216,7 +179,7 @@ void SetParameters(j_compress_ptr cinfo, int width, int height, int quality) {
 
 // Everything that lives across the setjmp stays in this frame, which the jump never leaves.
 Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
-             const std::atomic<bool>* cancel, Learning* learning = nullptr) {
+             const std::atomic<bool>* cancel) {
     if (tooLarge) *tooLarge = false;
     Bytes out;
     if (!image.complete()) return out;
@@ -232,18 +195,11 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
         return Bytes();
     }
     c.Create();
-    SetParameters(&cinfo, image.width, learning ? learning->rowCount : image.height, quality);
+    SetParameters(&cinfo, image.width, image.height, quality);
 
     jpeg_start_compress(&cinfo, TRUE);
-    if (learning) {
-        learning->dct = cinfo.fdct->forward_DCT;
-        cinfo.client_data = learning;
-        cinfo.fdct->forward_DCT = LearningDct;
-        cinfo.entropy->encode_mcu = SkipMcu;
-    }
     const size_t stride = static_cast<size_t>(image.width);
     uint32_t* base = const_cast<uint32_t*>(image.pixels.data());
-    if (learning) base += static_cast<size_t>(learning->firstRow) * stride;
     constexpr int kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -343,24 +299,6 @@ size_t JpegSizeFloor::AtQuality(const JpegSizeFloor* bands, size_t count, int qu
     uint64_t bits = 0;
     for (size_t b = 0; b < count; ++b) bits += bands[b].CodedBits(tables);
     return kFixedMarkerBytes + static_cast<size_t>((bits + 7) / 8);
-}
-
-bool LearnJpegSizeFloor(const Image& image, int firstRow, int rowCount, JpegSizeFloor* floor,
-                        const std::atomic<bool>* cancel) {
-    if (image.empty() || firstRow < 0 || firstRow % 16 != 0 || rowCount <= 0 || firstRow > image.height - rowCount) {
-        return false;
-    }
-    try {
-        floor->Begin();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    Learning learning;
-    learning.floor = floor;
-    learning.firstRow = firstRow;
-    learning.rowCount = rowCount;
-    Encode(image, 100, std::numeric_limits<size_t>::max() - 1, nullptr, cancel, &learning);
-    return learning.finished;
 }
 
 Bytes EncodeJpeg(const Image& image, int quality) {

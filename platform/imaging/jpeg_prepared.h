@@ -48,9 +48,8 @@ public:
     Bytes Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel = nullptr,
                  const Coding* coding = nullptr) const;
 
-    // The size floor of the whole picture, as LearnJpegSizeFloor learns it, learnt in as
-    // many bands as `threads` (at least one), side by side; JpegSizeFloor::AtQuality of all
-    // the bands together gives the floor.
+    // The size floor of the whole picture, learnt in as many bands as `threads` (at least
+    // one), side by side; JpegSizeFloor::AtQuality of all the bands together gives it.
     bool LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned threads = 1) const;
 
     // One component's blocks of 64 unquantised coefficients (in zigzag order, the order

@@ -157,51 +157,6 @@ Image Photo(int w, int h) {
     return image;
 }
 
-TEST(ImagingJpegEncode, SizeFloorNeverExceedsTheFile) {
-    const Image flat = imaging::MakeImage(40, 40, 0xFF3366CCu);
-    const Image pictures[] = {Photo(120, 90), Texture(37, 23), Quadrants(17, 50), flat, imaging::MakeImage(1, 1)};
-    for (const Image& image : pictures) {
-        const std::string what = std::to_string(image.width) + "x" + std::to_string(image.height);
-        imaging::JpegSizeFloor whole;
-        ASSERT_TRUE(imaging::LearnJpegSizeFloor(image, 0, image.height, &whole)) << what;
-        // Bands of 16 rows learnt apart add up to the whole picture's floor.
-        std::vector<imaging::JpegSizeFloor> bands((image.height + 15) / 16);
-        for (size_t b = 0; b < bands.size(); ++b) {
-            const int first = static_cast<int>(b) * 16;
-            ASSERT_TRUE(imaging::LearnJpegSizeFloor(image, first, std::min(16, image.height - first), &bands[b]));
-        }
-        for (int quality = 0; quality <= 100; ++quality) {
-            const size_t floor = whole.AtQuality(quality);
-            EXPECT_GT(floor, 0u) << what;
-            EXPECT_LE(floor, imaging::EncodeJpeg(image, quality).size()) << what << " quality " << quality;
-            EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality), floor)
-                << what << " quality " << quality;
-        }
-    }
-    // The floor is worth having: for a photograph at quality 100 it is a good part of the file.
-    const Image photo = Photo(120, 90);
-    imaging::JpegSizeFloor floor;
-    ASSERT_TRUE(imaging::LearnJpegSizeFloor(photo, 0, photo.height, &floor));
-    EXPECT_GT(floor.AtQuality(100) * 4, imaging::EncodeJpeg(photo, 100).size());
-}
-
-TEST(ImagingJpegEncode, SizeFloorRefusesBadBands) {
-    const Image image = Photo(32, 40);
-    struct Band {
-        int first, rows;
-    };
-    const Band bad[] = {{-16, 16}, {8, 16}, {0, 0}, {32, 16}, {0, 41}};
-    for (const Band& b : bad) {
-        imaging::JpegSizeFloor floor;
-        EXPECT_FALSE(imaging::LearnJpegSizeFloor(image, b.first, b.rows, &floor)) << b.first << "+" << b.rows;
-        EXPECT_EQ(floor.AtQuality(50), 0u);
-    }
-    imaging::JpegSizeFloor none;
-    EXPECT_FALSE(imaging::LearnJpegSizeFloor(Image{}, 0, 1, &none));
-    const std::atomic<bool> cancel{true};
-    EXPECT_FALSE(imaging::LearnJpegSizeFloor(image, 0, 40, &none, &cancel));
-}
-
 // A photograph (a checked-in 420 x 440 JPEG) cut to w x h from its top left corner.
 Image RealPhoto(int w, int h) {
     const Image whole = imaging::DecodeFile(testsupport::Fixture("platform", "photo_420x440.jpg"));
@@ -229,6 +184,7 @@ std::vector<Sized> Pictures() {
         {"texture 37x23", Texture(37, 23)},
         {"quadrants 17x50", Quadrants(17, 50)},
         {"flat 40x40", imaging::MakeImage(40, 40, 0xFF3366CCu)},
+        {"made photo 120x90", Photo(120, 90)},
     };
 }
 
@@ -305,17 +261,28 @@ TEST(ImagingJpegEncode, SizeFloorIsNeverAboveTheFileAtAnyQualityOfRealPictures) 
     for (const Sized& p : Pictures()) {
         imaging::PreparedJpeg prepared;
         ASSERT_TRUE(prepared.Prepare(p.image)) << p.name;
-        std::vector<imaging::JpegSizeFloor> bands;
+        // Bands learnt side by side add up to the floor of the picture learnt whole.
+        std::vector<imaging::JpegSizeFloor> whole, bands;
+        ASSERT_TRUE(prepared.LearnFloor(&whole, 1));
         ASSERT_TRUE(prepared.LearnFloor(&bands, 3));
-        imaging::JpegSizeFloor learnt;
-        ASSERT_TRUE(imaging::LearnJpegSizeFloor(p.image, 0, p.image.height, &learnt));
         for (int quality = 0; quality <= 100; ++quality) {
-            const size_t floor = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality);
+            const size_t floor = imaging::JpegSizeFloor::AtQuality(whole.data(), whole.size(), quality);
             EXPECT_GT(floor, 0u);
-            EXPECT_LE(floor, prepared.Encode(quality, SIZE_MAX, nullptr).size()) << p.name << " quality " << quality;
-            EXPECT_EQ(floor, learnt.AtQuality(quality)) << p.name << " quality " << quality;
+            EXPECT_LE(floor, imaging::EncodeJpeg(p.image, quality).size()) << p.name << " quality " << quality;
+            EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality), floor)
+                << p.name << " quality " << quality;
         }
     }
+    // The floor is worth having: for a photograph at quality 100 it is a good part of the file.
+    const Image photo = RealPhoto(295, 413);
+    imaging::PreparedJpeg prepared;
+    std::vector<imaging::JpegSizeFloor> floor;
+    ASSERT_TRUE(prepared.Prepare(photo) && prepared.LearnFloor(&floor));
+    EXPECT_GT(imaging::JpegSizeFloor::AtQuality(floor.data(), floor.size(), 100) * 4,
+              imaging::EncodeJpeg(photo, 100).size());
+    // Nothing is learnt of a picture that was never prepared.
+    EXPECT_FALSE(imaging::PreparedJpeg().LearnFloor(&floor));
+    EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(nullptr, 0, 50), 0u);
 }
 
 }  // namespace
