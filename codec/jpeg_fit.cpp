@@ -136,21 +136,24 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
     constexpr size_t kPixelsPerThread = size_t{1} << 19;
     threads = static_cast<unsigned>(std::clamp<size_t>(image.pixels.size() / kPixelsPerThread, 1, threads));
 
-    // The colour conversion and the DCT once, for every quality; the cheap floor of every
-    // quality from the same coefficients.
+    // The colour conversion and the DCT once, for every quality.
     imaging::PreparedJpeg prepared;
-    std::vector<imaging::JpegSizeFloor> bands;
-    const bool ready = prepared.Prepare(image, threads) && prepared.LearnFloor(&bands, threads);
+    const bool ready = prepared.Prepare(image, threads);
     size_t limit = 0;
     if (!LargestFitting(targetBytes, &limit)) limit = 0;
 
-    // A quality's floor: the cheap one, and where that does not rule it out, its plan (the
-    // file bar the stuffed bytes, or where counting stopped early, a size it passes). The
-    // plan is kept for the encode that follows it.
+    // A quality's floor: the cheap one (learnt from the same coefficients once a quality
+    // below 100 is asked for, so that a file that fits at 100 costs no more than one plain
+    // encode), and where that does not rule it out, its plan (the file bar the stuffed
+    // bytes, or where counting stopped early, a size it passes). The plan is kept for the
+    // encode that follows it.
+    std::vector<imaging::JpegSizeFloor> bands;
+    bool learnt = false;
     imaging::PreparedJpeg::Coding coding;
     auto floor = [&](int quality) -> size_t {
         if (!ready) return 0;
-        const size_t cheap = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality);
+        if (quality < 100 && !learnt) learnt = prepared.LearnFloor(&bands, threads);
+        const size_t cheap = learnt ? imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality) : 0;
         if (cheap > limit) return cheap;
         if (!prepared.Plan(quality, &coding, threads, limit)) return 0;
         return coding.unstuffedBytes;

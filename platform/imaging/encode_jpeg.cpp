@@ -336,6 +336,16 @@ inline int RedDifferenceOf(uint32_t p) {
     return (Fix(0.50000) * r - Fix(0.41869) * g - Fix(0.08131) * b + kChromaOffset + kHalf - 1) >> kScaleBits;
 }
 
+// One row of pixels to luma, Cb and Cr.
+void ConvertRow(const uint32_t* src, int width, uint8_t* luma, int16_t* blue, int16_t* red) {
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = src[x];
+        luma[x] = static_cast<uint8_t>(LumaOf(p));
+        blue[x] = static_cast<int16_t>(BlueDifferenceOf(p));
+        red[x] = static_cast<int16_t>(RedDifferenceOf(p));
+    }
+}
+
 // libjpeg's accurate integer forward DCT (jfdctint.c), on samples less 128; the result is
 // scaled up by 8.
 constexpr int kConstBits = 13;
@@ -530,38 +540,35 @@ void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int end
     const int lumaWide = planes_[0].blocksWide * 8, chromaWide = planes_[1].blocksWide * 8;
     std::vector<uint8_t> luma(static_cast<size_t>(lumaWide) * 16);
     std::vector<uint8_t> cb(static_cast<size_t>(chromaWide) * 8), cr(cb.size());
-    std::vector<int> lineY(lumaWide), lineB[2], lineR[2];
-    for (int i = 0; i < 2; ++i) {
-        lineB[i].resize(static_cast<size_t>(chromaWide) * 2);
-        lineR[i].resize(static_cast<size_t>(chromaWide) * 2);
-    }
+    // Cb and Cr of the MCU row's 16 picture rows, at full width (padded to the subsampling).
+    std::vector<int16_t> lineB(static_cast<size_t>(chromaWide) * 2 * 16), lineR(lineB.size());
     for (int mcu = firstMcuRow; mcu < endMcuRow; ++mcu) {
+        // Each picture row of the MCU row once: its luma, and its chroma for the subsampling.
         for (int r = 0; r < 16; ++r) {
             const int y = std::min(mcu * 16 + r, h - 1);
             const uint32_t* src = image.pixels.data() + static_cast<size_t>(y) * w;
             uint8_t* dst = &luma[static_cast<size_t>(r) * lumaWide];
-            for (int x = 0; x < w; ++x) dst[x] = static_cast<uint8_t>(LumaOf(src[x]));
+            int16_t* blue = &lineB[static_cast<size_t>(r) * 2 * chromaWide];
+            int16_t* red = &lineR[static_cast<size_t>(r) * 2 * chromaWide];
+            ConvertRow(src, w, dst, blue, red);
             for (int x = w; x < lumaWide; ++x) dst[x] = dst[w - 1];
+            for (int x = w; x < 2 * chromaWide; ++x) blue[x] = blue[w - 1], red[x] = red[w - 1];
         }
         for (int r = 0; r < 8; ++r) {
+            // The two picture rows of this chroma row, the last one repeated at the bottom;
+            // past the picture's chroma rows the last one is repeated.
             const int cy = std::min(mcu * 8 + r, chromaHeight - 1);
-            const int rows[2] = {2 * cy, std::min(2 * cy + 1, h - 1)};
-            for (int i = 0; i < 2; ++i) {
-                const uint32_t* src = image.pixels.data() + static_cast<size_t>(rows[i]) * w;
-                for (int x = 0; x < 2 * chromaWide; ++x) {
-                    const uint32_t p = src[std::min(x, w - 1)];
-                    lineB[i][x] = BlueDifferenceOf(p);
-                    lineR[i][x] = RedDifferenceOf(p);
-                }
-            }
+            const int rows[2] = {2 * cy - mcu * 16, std::min(2 * cy + 1, h - 1) - mcu * 16};
+            const int16_t* b0 = &lineB[static_cast<size_t>(rows[0]) * 2 * chromaWide];
+            const int16_t* b1 = &lineB[static_cast<size_t>(rows[1]) * 2 * chromaWide];
+            const int16_t* r0 = &lineR[static_cast<size_t>(rows[0]) * 2 * chromaWide];
+            const int16_t* r1 = &lineR[static_cast<size_t>(rows[1]) * 2 * chromaWide];
             uint8_t* ob = &cb[static_cast<size_t>(r) * chromaWide];
             uint8_t* orr = &cr[static_cast<size_t>(r) * chromaWide];
             for (int x = 0; x < chromaWide; ++x) {
-                const int bias = (x & 1) ? 2 : 1;
-                ob[x] = static_cast<uint8_t>(
-                    (lineB[0][2 * x] + lineB[0][2 * x + 1] + lineB[1][2 * x] + lineB[1][2 * x + 1] + bias) >> 2);
-                orr[x] = static_cast<uint8_t>(
-                    (lineR[0][2 * x] + lineR[0][2 * x + 1] + lineR[1][2 * x] + lineR[1][2 * x + 1] + bias) >> 2);
+                const int bias = 1 + (x & 1);
+                ob[x] = static_cast<uint8_t>((b0[2 * x] + b0[2 * x + 1] + b1[2 * x] + b1[2 * x + 1] + bias) >> 2);
+                orr[x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + bias) >> 2);
             }
         }
         auto transform = [&](Plane& plane, const uint8_t* samples, int stride, int blockRow, int rowInMcu) {
