@@ -5,3 +5,7 @@
 int BenchDecode(int argc, char** argv);   // decode FILE
 int BenchRebuild(int argc, char** argv);  // rebuild FILE
 int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
+int BenchStroke(int argc, char** argv);   // stroke FILE
+int BenchPreview(int argc, char** argv);   // preview [SECONDS]
+int BenchSnapshot(int argc, char** argv);  // snapshot [CLICKS]
+int BenchWorkbook(int argc, char** argv);  // workbook FILE
