@@ -39,7 +39,7 @@ std::string Program(const char* preferred, const char* fallback) {
 }
 
 struct Row {
-    const char* name;
+    const char* name = "";
     int quality = -1;
     long long bytes = -1;
     bench::Cost cost;
@@ -97,7 +97,10 @@ int BenchJpegFit(int argc, char** argv) {
         codec::WholeFileEncoder([&image](int q) { return imaging::EncodeJpeg(image, q); }), target, 0);
     const bool same = plain.outcome == ours.outcome && plain.quality == ours.quality && plain.bytes == ours.bytes;
 
-    Row oursRow{"ours"}, plainRow{"plain sequential"}, magickRow{"ImageMagick extent"};
+    Row oursRow, plainRow, magickRow;
+    oursRow.name = "ours";
+    plainRow.name = "plain sequential";
+    magickRow.name = "ImageMagick extent";
     Take(oursRow, ours);
     Take(plainRow, plain);
     bool stable = true;
