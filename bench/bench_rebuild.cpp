@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/offscreen_app.h"
 #include "bench/measure.h"
 #include "codec/picture_qimage.h"
 #include "platform/gui/drawing_panel.h"
@@ -59,10 +60,7 @@ int BenchRebuild(int argc, char** argv) {
         return 2;
     }
     const char* path = argv[1];
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    bench::OffscreenApp app(argv[0]);
     LoadMainWindow(false);
     const long baseKb = bench::StatusKb("VmRSS");
 
