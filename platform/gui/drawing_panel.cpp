@@ -6,11 +6,11 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
-#include <utility>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/gui/events.h"
 

@@ -1,13 +1,15 @@
 // JPEG files through libjpeg's compressor: accurate integer DCT, Huffman tables optimised
 // for each picture, 4:2:0 chroma. The rows go to the library straight from the Image
 // buffer; the file is collected in memory by our own destination manager, which can also
-// give up as soon as the file grows past a bound.
+// give up as soon as the file grows past a bound. Below, the prepared picture
+// (PreparedJpeg) makes the same files from coefficients computed once, and the size floor
+// (JpegSizeFloor) is worked out.
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <thread>
 #include <vector>
