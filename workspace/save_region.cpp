@@ -73,6 +73,11 @@ void WriteOrReport(const std::string& path, const imaging::Bytes& bytes) {
 
 }  // namespace
 
+imaging::Bytes CaptureFramedRegion() {
+    // The frame's block of what the view shows, read through the hidden panel that sits on it.
+    return Main().截图画板->Picture(CaptureFrame.width, CaptureFrame.height);
+}
+
 void SaveFramedRegion() {
     if (PictureView.hasPicture == 0) {
         Tell(QStringLiteral("请打开一张图片或拍照一幅图象再进行操作。"), gui::Icon::Info);
@@ -97,8 +102,7 @@ void SaveFramedRegion() {
         FocusView();
         return;
     }
-    // The frame's block of what the view shows, read through the hidden panel that sits on it.
-    CreateGdiPlusBitmap(Main().截图画板->Picture(CaptureFrame.width, CaptureFrame.height));
+    CreateGdiPlusBitmap(CaptureFramedRegion());
 
     const int encoder = EncoderForName(path);
     if (encoder == 0) {
