@@ -5,3 +5,5 @@
 int BenchDecode(int argc, char** argv);   // decode FILE
 int BenchRebuild(int argc, char** argv);  // rebuild FILE
 int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
+int BenchRotate(int argc, char** argv);  // rotate FILE
+int BenchPaste(int argc, char** argv);   // paste FILE

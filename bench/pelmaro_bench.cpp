@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
         {"decode", BenchDecode, "decode FILE"},
         {"rebuild", BenchRebuild, "rebuild FILE"},
         {"jpegfit", BenchJpegFit, "jpegfit IMAGE TARGET_KB"},
+        {"rotate", BenchRotate, "rotate FILE"},
+        {"paste", BenchPaste, "paste FILE"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

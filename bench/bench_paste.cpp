@@ -1,0 +1,80 @@
+// pelmaro-bench paste FILE: Ctrl+V of the photo on the clipboard until the view is ready,
+// against decoding FILE, measured in the same run. Two clipboards: a picture put there by a
+// Qt program (this one's Ctrl+C among them) and a PNG file as browsers and GIMP offer it.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/bench.h"
+#include "codec/picture_qimage.h"
+#include "platform/gui/fatal.h"
+#include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
+#include "workspace/main_window.h"
+#include "workspace/records.h"
+#include "workspace/view_keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+double BestMs(int runs, F&& f) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (ms < best) best = ms;
+    }
+    return best;
+}
+
+constexpr int kKeyV = 86;
+constexpr int kCtrl = 1;
+
+}  // namespace
+
+int BenchPaste(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pelmaro-bench paste FILE\n");
+        return 2;
+    }
+    const char* path = argv[1];
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    gui::Application app(qtArgc, qtArgv);
+
+    imaging::Image decoded;
+    const double decodeMs = BestMs(3, [&] { decoded = imaging::DecodeFile(path); });
+    if (decoded.empty()) {
+        std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
+        return 1;
+    }
+    LoadMainWindow(false);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    clipboard->setImage(ToQImage(decoded));
+    const double qtMs = BestMs(3, [] { OnViewPanelKeyDown(kKeyV, kCtrl); });
+    const bool qtOk = PictureView.pictureHandle.width() == decoded.width;
+
+    const imaging::Bytes png = imaging::EncodePng(decoded);
+    auto* data = new QMimeData;
+    data->setData("image/png", QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    clipboard->setMimeData(data);
+    PictureView.pictureHandle = QImage();
+    const double pngMs = BestMs(2, [] { OnViewPanelKeyDown(kKeyV, kCtrl); });
+    const bool pngOk = PictureView.pictureHandle.width() == decoded.width;
+
+    std::printf("picture               %d x %d\n", decoded.width, decoded.height);
+    std::printf("decode FILE           %9.2f ms\n", decodeMs);
+    std::printf("paste, Qt picture     %9.2f ms  ratio to decode %.3f (goal <= 1.5)%s\n", qtMs, qtMs / decodeMs,
+                qtOk ? "" : "  FAILED");
+    std::printf("paste, image/png      %9.2f ms  ratio to decode %.3f%s\n", pngMs, pngMs / decodeMs,
+                pngOk ? "" : "  FAILED");
+    return 0;
+}
