@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "codec/gdiplus_session.h"
@@ -20,6 +21,23 @@
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
+
+// The scratch files stay from one turn to the next and go when the program ends, so that the
+// private folder (removed at exit when empty) does not keep two full-size BMPs per run.
+std::string g_scratchFiles[2];
+
+void RemoveScratchFiles() {
+    for (const std::string& path : g_scratchFiles) {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+}
+
+void RememberScratchFiles(const std::string& before, const std::string& after) {
+    static const bool registered = std::atexit(RemoveScratchFiles) == 0;
+    (void)registered;
+    g_scratchFiles[0] = before;
+    g_scratchFiles[1] = after;
+}
 
 // Writes a scratch file of this process (no flush to disk: nothing is lost when it is). A file
 // already there is removed first, so a failed write can never leave an older picture behind
@@ -51,6 +69,7 @@ QImage TurnedPicture(const QImage& picture, float angle) {
     if (AppState.tempDir.empty()) return {};
     const std::string before = AppState.tempDir + "临时E.bmp";
     const std::string after = AppState.tempDir + "临时F.bmp";
+    RememberScratchFiles(before, after);
     // The picture at its own size, whatever the zoom.
     if (!WriteScratchFile(before, gui::BmpFileOf(picture))) return {};
     if (!RotateImageFile(before, after, angle, kWhite, kEncoderBmp, true)) return {};
