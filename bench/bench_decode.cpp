@@ -1,9 +1,6 @@
 // pelmaro-bench decode FILE: decodes the file (read and decode, as opening a picture
 // does) several times and prints its size (or "none") and the median time; for a JPEG also
 // the median time of `djpeg -outfile /dev/null FILE` in the same run, and the ratio.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,8 +8,6 @@
 
 #include "bench/bench.h"
 #include "platform/imaging/decode.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,11 +29,7 @@ double TimeMs(F&& f) {
 bool RunDjpeg(const char* path) {
     char arg0[] = "djpeg", arg1[] = "-outfile", arg2[] = "/dev/null";
     char* argv[] = {arg0, arg1, arg2, const_cast<char*>(path), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunProgram(argv);
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 // pelmaro-bench paste FILE: Ctrl+V of the photo on the clipboard until the view is ready,
 // against decoding FILE, measured in the same run. Two clipboards: a picture put there by a
 // Qt program (this one's Ctrl+C among them) and a PNG file as browsers and GIMP offer it.
-#include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "bench/bench.h"
 #include "codec/picture_qimage.h"
-#include "platform/gui/fatal.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "workspace/main_window.h"
@@ -19,19 +16,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double BestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (ms < best) best = ms;
-    }
-    return best;
-}
 
 constexpr int kKeyV = 86;
 constexpr int kCtrl = 1;
@@ -44,17 +28,11 @@ int BenchPaste(int argc, char** argv) {
         return 2;
     }
     const char* path = argv[1];
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    BenchApplication app(argv[0]);
 
-    imaging::Image decoded;
-    const double decodeMs = BestMs(3, [&] { decoded = imaging::DecodeFile(path); });
-    if (decoded.empty()) {
-        std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
-        return 1;
-    }
+    double decodeMs = 0;
+    const imaging::Image decoded = DecodeForBench(path, 3, &decodeMs);
+    if (decoded.empty()) return 1;
     LoadMainWindow(false);
     QClipboard* clipboard = QGuiApplication::clipboard();
 

@@ -1,8 +1,6 @@
 // pelmaro-bench rotate FILE: the whole quarter turn of the toolbar (scratch BMP of the picture,
 // the turn, loading the turned picture, rebuilding the view) against ImageMagick turning the
 // same BMP (`convert in.bmp -rotate 90 out.bmp`), measured in the same run.
-#include <QApplication>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +8,6 @@
 #include "bench/bench.h"
 #include "codec/picture_qimage.h"
 #include "platform/gui/drawing_panel.h"
-#include "platform/gui/fatal.h"
 #include "platform/imaging/decode.h"
 #include "workspace/main_window.h"
 #include "workspace/picture_view.h"
@@ -19,18 +16,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double BestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (ms < best) best = ms;
-    }
-    return best;
+// Runs ImageMagick's `convert IN -rotate 90 OUT`; false when it cannot be started or fails.
+bool RunConvert(const std::string& in, const std::string& out) {
+    char arg0[] = "convert", arg2[] = "-rotate", arg3[] = "90";
+    char* args[] = {arg0, const_cast<char*>(in.c_str()), arg2, arg3, const_cast<char*>(out.c_str()), nullptr};
+    return RunProgram(args);
 }
 
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -48,22 +38,11 @@ int BenchRotate(int argc, char** argv) {
         return 2;
     }
     const char* path = argv[1];
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    BenchApplication app(argv[0]);
 
-    const imaging::Image decoded = imaging::DecodeFile(path);
-    if (decoded.empty()) {
-        std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
-        return 1;
-    }
-    LoadMainWindow(false);
-    PictureView.pictureHandle = ToQImage(decoded);
-    PictureView.hasPicture = 1;
-    PictureView.hScrollFraction = 0.5;
-    PictureView.vScrollFraction = 0.5;
-    FitZoomToView();
+    const imaging::Image decoded = DecodeForBench(path, 1, nullptr);
+    if (decoded.empty()) return 1;
+    LoadWindowWithPicture(decoded);
     RebuildView();
 
     // Clockwise and back, so every run turns a picture of the same shape.
@@ -79,16 +58,15 @@ int BenchRotate(int argc, char** argv) {
         std::fprintf(stderr, "pelmaro-bench: cannot write %s\n", in.c_str());
         return 1;
     }
-    const std::string command = "convert '" + in + "' -rotate 90 '" + out + "'";
-    int status = 0;
-    const double magickMs = BestMs(3, [&] { status = std::system(command.c_str()); });
+    bool converted = true;
+    const double magickMs = BestMs(3, [&] { converted = RunConvert(in, out) && converted; });
     std::remove(in.c_str());
     std::remove(out.c_str());
 
     std::printf("picture              %d x %d\n", decoded.width, decoded.height);
     std::printf("toolbar quarter turn %9.2f ms  (zoom %.4f)\n", turnMs, PictureView.zoom);
-    if (status != 0) {
-        std::printf("convert -rotate 90   not available (status %d)\n", status);
+    if (!converted) {
+        std::printf("convert -rotate 90   not available\n");
         return 0;
     }
     std::printf("convert -rotate 90   %9.2f ms\n", magickMs);

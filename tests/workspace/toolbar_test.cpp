@@ -16,6 +16,7 @@
 #include "platform/files/files.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/edit_box.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "workspace/help_file.h"
@@ -38,11 +39,7 @@ QImage Coded(int w, int h) {
 class ToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PictureView = {};
-        EditTools = {};
-        LoadMainWindow();
-        ui.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(ui.window));
+        ASSERT_TRUE(testsupport::LoadActiveMainWindow());
         ASSERT_TRUE(scratch.ok());
         AppState.tempDir = scratch.path();
         SetHelpFolderForTesting(scratch.path());
@@ -236,6 +233,20 @@ TEST_F(ToolbarTest, AboutBoxFromTheMenu) {
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "当前版本：V2.6");
     EXPECT_TRUE(lines[3].contains(QString::fromLatin1(kHomepageAddress)));
+}
+
+TEST_F(ToolbarTest, ATurnLeavesPendingTextWhereItIs) {
+    testsupport::ShowInView(Coded(80, 50), 1.0);
+    EditTools.textOn = 1;
+    gui::EditBox* box = ui.文字输入编辑框;
+    box->setGeometry(30, 40, 40, 18);
+    box->SetTextFromCode(QStringLiteral("李四"));
+    box->setVisible(true);
+    Click(6);
+    ASSERT_EQ(PictureView.pictureHandle.size(), QSize(50, 80));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("李四"));
+    EXPECT_EQ(box->pos(), QPoint(30, 40));
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <QMimeData>
 #include <QTest>
 #include <string_view>
+#include <utility>
 
 #include "codec/clipboard.h"
 #include "common/view_fixture.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/edit_box.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "workspace/main_window.h"
@@ -35,11 +37,7 @@ void OfferOnClipboard(const char* type, const imaging::Bytes& file) {
 class ViewKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PictureView = {};
-        EditTools = {};
-        LoadMainWindow();
-        ui.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(ui.window));
+        ASSERT_TRUE(testsupport::LoadActiveMainWindow());
         view = ui.可视画板;
         view->setFocus();  // as a click on the view gives it
     }
@@ -75,7 +73,9 @@ TEST_F(ViewKeysTest, PasteTakesEachKindOfPictureOtherProgramsOffer) {
         EXPECT_DOUBLE_EQ(PictureView.vScrollFraction, 0.5);
         EXPECT_EQ(PictureView.zoomedWidth, 411);
         EXPECT_FALSE(ui.横向滚动条->Enabled());
-        if (std::string_view(c.type) != "image/jpeg") EXPECT_EQ(PictureView.pictureHandle.pixel(0, 0), 0xFFFF0000u);
+        if (std::string_view(c.type) != "image/jpeg") {
+            EXPECT_EQ(PictureView.pictureHandle.pixel(0, 0), 0xFFFF0000u);
+        }
     }
 }
 
@@ -179,7 +179,9 @@ TEST_F(ViewKeysTest, KeysAndModifiers) {
         } else {
             EXPECT_EQ(PictureView.pictureHandle.size(), QSize(300, 200));
             EXPECT_DOUBLE_EQ(PictureView.zoom, 0.5 * c.zoomFactor);
-            if (c.zoomFactor != 1.0) EXPECT_EQ(PictureView.leftButtonHeld, 0);
+            if (c.zoomFactor != 1.0) {
+                EXPECT_EQ(PictureView.leftButtonHeld, 0);
+            }
         }
     }
 }
@@ -230,6 +232,26 @@ TEST_F(ViewKeysTest, AFrameMovedByKeysMayLeaveTheView) {
     testsupport::PutFrame(0, 0, 20, 20);
     for (int i = 0; i < 25; ++i) Key(Qt::Key_Left);
     EXPECT_EQ(CaptureFrame.left, -25);
+}
+
+TEST_F(ViewKeysTest, KeysLeavePendingTextAlone) {
+    testsupport::ShowInView(testsupport::PlainPicture(300, 200, Qt::gray), 1.0);
+    EditTools.textOn = 1;
+    gui::EditBox* box = ui.文字输入编辑框;
+    box->setGeometry(30, 40, 40, 18);
+    box->SetTextFromCode(QStringLiteral("张三"));
+    box->setVisible(true);
+    OfferOnClipboard("image/png", imaging::EncodePng(imaging::MakeImage(50, 40)));
+    const QPoint place = box->pos();
+    for (auto [key, mods] : {std::pair{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier},
+                             {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Equal, Qt::NoModifier},
+                             {Qt::Key_Minus, Qt::NoModifier}}) {
+        view->setFocus();
+        Key(key, mods);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), QStringLiteral("张三"));
+        EXPECT_EQ(box->pos(), place);
+    }
 }
 
 }  // namespace
