@@ -17,7 +17,10 @@ for tool in Xvfb xdotool import convert; do
     command -v $tool >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 mkdir -p "$shots"
-work=$(mktemp -d)
+# The program runs from a folder of its own, as a user would keep it, so no build path shows.
+work=$(mktemp -d /tmp/pelmaro-shots.XXXXXX)
+mkdir -p "$work/Pelmaro" "$work/home" "$work/photos"
+cp "$program" "$work/Pelmaro/pelmaro"
 xvfb_pid=
 app_pid=
 cleanup() {
@@ -45,9 +48,9 @@ convert -size 900x1200 gradient:'#b8c8dc'-'#7d93b0' \
     -fill none -stroke '#3a2a20' -strokewidth 8 -draw 'arc 340,505 430,535 200,340' -draw 'arc 470,505 560,535 200,340' \
     -stroke '#c98f78' -strokewidth 6 -draw 'line 450,580 438,650' -draw 'line 438,650 462,650' \
     -stroke '#b05050' -strokewidth 9 -draw 'arc 395,665 505,715 20,160' \
-    -quality 92 "$work/portrait.jpg"
+    -quality 92 "$work/photos/portrait.jpg"
 
-HOME=$work "$program" >"$work/pelmaro.log" 2>&1 &
+(cd "$work/photos" && HOME=$work/home exec "$work/Pelmaro/pelmaro") >"$work/pelmaro.log" 2>&1 &
 app_pid=$!
 
 # Waits for a visible window of the program whose name matches; prints its id.
@@ -88,9 +91,20 @@ open_x=30; save_x=69; turn_cw_x=194; turn_ccw_x=232; edit_x=272; shoot_x=318; ba
 
 click_at "$main" $open_x $bar_y
 if dialog=$(wait_window '打开图片文件'); then
-    shoot_window "$dialog" open-dialog
-    xdotool type --delay 20 "$work/portrait.jpg"
+    # Into the photos' folder first, so the shot shows the photo to choose.
+    xdotool type --delay 20 "$work/photos/"
     xdotool key Return
+    sleep 0.5
+    xdotool key ctrl+a BackSpace  # an empty name shows no completer list over the dialog
+    shoot_window "$dialog" open-dialog
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$work/photos/portrait.jpg"
+    xdotool key Return
+    sleep 0.5
+    # A Return that only closed the name completer's list leaves the dialog open.
+    if xdotool search --all --onlyvisible --pid "$app_pid" --name '打开图片文件' >/dev/null 2>&1; then
+        xdotool key Return
+    fi
     sleep 1
 fi
 xdotool mousemove 5 5
@@ -109,8 +123,18 @@ click_at "$main" $turn_ccw_x $bar_y
 
 click_at "$main" $save_x $bar_y
 if dialog=$(wait_window '采集框内图象另存为'); then
+    xdotool type --delay 20 "$work/photos/"
+    xdotool key Return
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 20 "headshot.jpg"  # no file of that name: no completer list
     shoot_window "$dialog" save-dialog
-    xdotool key Escape
+    # The first Escape may only close the name completer's list.
+    for _ in 1 2 3; do
+        xdotool search --all --onlyvisible --pid "$app_pid" --name '采集框内图象另存为' >/dev/null 2>&1 || break
+        xdotool key Escape
+        sleep 0.3
+    done
 fi
 
 # 帮助 → 关于…
@@ -121,15 +145,19 @@ if box=$(wait_window '关于本软件'); then
     xdotool key Return
 fi
 
-# The edit tools sit against the main window's left edge.
+# The edit tools sit against the main window's left edge: a narrow, tall window of the program
+# (a tooltip of the button is neither).
 click_at "$main" $edit_x $bar_y
+xdotool mousemove 5 5
 sleep 0.5
-if tools=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '' 2>/dev/null | grep -vx "$main" | head -1) &&
-   [[ -n $tools ]]; then
-    read -r tx ty tw th < <(geometry "$tools")
-    if (( tw > 20 && tw < 200 )); then
-        shoot_area edit-tools "$tx" "$my" "$((mx + mw - tx))" "$mh"
-    fi
+tools=
+for id in $(xdotool search --all --onlyvisible --pid "$app_pid" --name '' 2>/dev/null); do
+    [[ $id == "$main" ]] && continue
+    read -r tx ty tw th < <(geometry "$id")
+    if (( tw > 20 && tw < 200 && th > 200 )); then tools=$id; break; fi
+done
+if [[ -n $tools ]]; then
+    shoot_area edit-tools "$tx" "$my" "$((mx + mw - tx))" "$mh"
     click_at "$main" $edit_x $bar_y
 else
     echo "no edit tool window: figure left out"
