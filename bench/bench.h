@@ -14,8 +14,9 @@
 int BenchDecode(int argc, char** argv);   // decode FILE
 int BenchRebuild(int argc, char** argv);  // rebuild FILE
 int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
-int BenchRotate(int argc, char** argv);  // rotate FILE
-int BenchPaste(int argc, char** argv);   // paste FILE
+int BenchRotate(int argc, char** argv);   // rotate FILE
+int BenchPaste(int argc, char** argv);    // paste FILE
+int BenchStroke(int argc, char** argv);   // stroke FILE
 
 // Runs a program found on PATH with these arguments (argv[0] its name, null-terminated) and
 // waits for it; false when it cannot be started or fails.

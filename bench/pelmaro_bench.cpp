@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
         {"jpegfit", BenchJpegFit, "jpegfit IMAGE TARGET_KB"},
         {"rotate", BenchRotate, "rotate FILE"},
         {"paste", BenchPaste, "paste FILE"},
+        {"stroke", BenchStroke, "stroke FILE"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/gui/dialogs.h"
 #include "platform/text/text.h"
+#include "workspace/frame_capture.h"
 #include "workspace/save_region.h"
 #include "workspace/text_tool.h"
 #include "workspace/main_window.h"
@@ -72,11 +73,6 @@ void WriteOrReport(const std::string& path, const imaging::Bytes& bytes) {
 }
 
 }  // namespace
-
-imaging::Bytes CaptureFramedRegion() {
-    // The frame's block of what the view shows, read through the hidden panel that sits on it.
-    return Main().截图画板->Picture(CaptureFrame.width, CaptureFrame.height);
-}
 
 void SaveFramedRegion() {
     if (PictureView.hasPicture == 0) {

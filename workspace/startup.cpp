@@ -7,6 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/gui/geometry.h"
 #include "workspace/capture_frame.h"
+#include "workspace/edit_tool_window.h"
 #include "workspace/startup.h"
 #include "workspace/main_window.h"
 #include "workspace/open_picture.h"
@@ -58,7 +59,7 @@ void OnMainWindowCreated() {
 
     AcceptFileDropsOn(ui.可视画板);
 
-    // EditToolWindow is loaded here, hidden, once that window exists.
+    LoadEditToolWindow();
 
     AppState.dragFullWindowsWasOn = DragFullWindowsSetting();
     SetDragFullWindowsSetting(0);

@@ -15,7 +15,7 @@
 #include "workspace/open_picture.h"
 #include "workspace/picture_view.h"
 #include "workspace/records.h"
-#include "workspace/save_region.h"
+#include "workspace/frame_capture.h"
 #include "workspace/toolbar.h"
 
 namespace {

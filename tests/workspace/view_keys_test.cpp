@@ -17,7 +17,7 @@
 #include "platform/imaging/encode.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
-#include "workspace/save_region.h"
+#include "workspace/frame_capture.h"
 
 namespace {
 
