@@ -249,4 +249,22 @@ TEST_F(ToolbarTest, ATurnLeavesPendingTextWhereItIs) {
     EXPECT_EQ(box->pos(), QPoint(30, 40));
 }
 
+TEST_F(ToolbarTest, AToolbarZoomWritesPendingTextFirst) {
+    testsupport::ShowInView(testsupport::PlainPicture(300, 200, Qt::white), 0.5);
+    EditTools.textOn = 1;
+    gui::EditBox* box = ui.文字输入编辑框;
+    box->setGeometry(160, 110, 40, 18);  // over the picture, shown at (130, 89)
+    box->setVisible(true);
+    box->SetTextFromCode(QStringLiteral("王五"));
+    Click(4);
+    EXPECT_TRUE(box->text().isEmpty());
+    // The text went into the picture, which is then shown at its own size and one step in.
+    EXPECT_DOUBLE_EQ(PictureView.zoom, 1.02);
+    bool marked = false;
+    const QImage& picture = PictureView.pictureHandle;
+    for (int y = 0; y < picture.height() && !marked; ++y)
+        for (int x = 0; x < picture.width() && !marked; ++x) marked = picture.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(marked);
+}
+
 }  // namespace
