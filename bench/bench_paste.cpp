@@ -23,11 +23,8 @@ constexpr int kCtrl = 1;
 }  // namespace
 
 int BenchPaste(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmaro-bench paste FILE\n");
-        return 2;
-    }
-    const char* path = argv[1];
+    const char* path = FileArgument(argc, argv, "paste FILE");
+    if (!path) return 2;
     BenchApplication app(argv[0]);
 
     double decodeMs = 0;

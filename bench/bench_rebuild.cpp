@@ -12,11 +12,8 @@
 
 
 int BenchRebuild(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmaro-bench rebuild FILE\n");
-        return 2;
-    }
-    const char* path = argv[1];
+    const char* path = FileArgument(argc, argv, "rebuild FILE");
+    if (!path) return 2;
     BenchApplication app(argv[0]);
 
     double decodeMs = 0;

@@ -33,11 +33,8 @@ bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int BenchRotate(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmaro-bench rotate FILE\n");
-        return 2;
-    }
-    const char* path = argv[1];
+    const char* path = FileArgument(argc, argv, "rotate FILE");
+    if (!path) return 2;
     BenchApplication app(argv[0]);
 
     const imaging::Image decoded = DecodeForBench(path, 1, nullptr);
