@@ -17,6 +17,9 @@ int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
 int BenchRotate(int argc, char** argv);   // rotate FILE
 int BenchPaste(int argc, char** argv);    // paste FILE
 int BenchStroke(int argc, char** argv);   // stroke FILE
+int BenchPreview(int argc, char** argv);   // preview [SECONDS]
+int BenchSnapshot(int argc, char** argv);  // snapshot [CLICKS]
+int BenchWorkbook(int argc, char** argv);  // workbook FILE
 
 // Runs a program found on PATH with these arguments (argv[0] its name, null-terminated) and
 // waits for it; false when it cannot be started or fails.

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
         {"rotate", BenchRotate, "rotate FILE"},
         {"paste", BenchPaste, "paste FILE"},
         {"stroke", BenchStroke, "stroke FILE"},
+        {"preview", BenchPreview, "preview [SECONDS]"},
+        {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
+        {"workbook", BenchWorkbook, "workbook FILE"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

@@ -17,3 +17,12 @@ OutputSizeTexts CurrentOutputSizeTexts() {
 QColor CurrentFrameColour() { return Main().采集框颜色选择器->Colour(); }
 
 QWidget* MainWindowWidget() { return Main().window; }
+
+FrameExcess WindowFrameExcess() {
+    return FrameExcess{AppState.frameExtraWidth, AppState.frameExtraHeight};
+}
+
+PreviewHoldState PreviewHold() {
+    return PreviewHoldState{&HoldRepeat.ticks, &HoldRepeat.previewUpHeld, &HoldRepeat.previewDownHeld,
+                            &HoldRepeat.previewLeftHeld, &HoldRepeat.previewRightHeld};
+}
