@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "camera/camera_window.h"
+#include "camera/records.h"
 #include "common/test_support.h"
 #include "common/view_fixture.h"
+#include "platform/capture/capture.h"
 #include "platform/files/files.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/dialogs.h"
@@ -265,6 +268,29 @@ TEST_F(ToolbarTest, AToolbarZoomWritesPendingTextFirst) {
     for (int y = 0; y < picture.height() && !marked; ++y)
         for (int x = 0; x < picture.width() && !marked; ++x) marked = picture.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_TRUE(marked);
+}
+
+TEST_F(ToolbarTest, TheCameraButtonOpensOneCameraWindowAndBringsItForward) {
+    CameraPreview = CameraPreviewRecord{};
+    SetSettingsFolderForTesting(scratch.path());
+    capture::FakeBackend camera;
+    camera.Install();
+    Click(10);
+    ASSERT_EQ(CameraPreview.windowOpen, 1);
+    CameraWindow* first = Camera().window;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    first->showMinimized();
+    Click(10);
+    EXPECT_EQ(Camera().window, first);
+    EXPECT_FALSE(first->isMinimized());
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows += dynamic_cast<CameraWindow*>(w) != nullptr && w->isVisible();
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(camera.connectCount, 1);
+    first->CloseFromCode();
+    QTest::qWait(0);
+    SetSettingsFolderForTesting("");
 }
 
 }  // namespace
