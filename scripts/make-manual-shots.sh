@@ -50,6 +50,12 @@ convert -size 900x1200 gradient:'#b8c8dc'-'#7d93b0' \
     -stroke '#b05050' -strokewidth 9 -draw 'arc 395,665 505,715 20,160' \
     -quality 92 "$work/photos/portrait.jpg"
 
+# The camera sees the same person, standing before the backdrop (a still picture as a live
+# source), unless a source was chosen already.
+convert "$work/photos/portrait.jpg" -resize x960 -background '#7d93b0' -gravity center -extent 1280x960 \
+    "$work/camera.jpg"
+export PELMARO_CAMERA_SOURCE=${PELMARO_CAMERA_SOURCE:-"filesrc location=$work/camera.jpg ! jpegdec ! videoconvert ! imagefreeze is-live=true ! video/x-raw,framerate=15/1"}
+
 (cd "$work/photos" && HOME=$work/home exec "$work/Pelmaro/pelmaro") >"$work/pelmaro.log" 2>&1 &
 app_pid=$!
 
