@@ -56,7 +56,8 @@ convert "$work/photos/portrait.jpg" -resize x960 -background '#7d93b0' -gravity 
     "$work/camera.jpg"
 export PELMARO_CAMERA_SOURCE=${PELMARO_CAMERA_SOURCE:-"filesrc location=$work/camera.jpg ! jpegdec ! videoconvert ! imagefreeze is-live=true ! video/x-raw,framerate=15/1"}
 
-(cd "$work/photos" && HOME=$work/home exec "$work/Pelmaro/pelmaro") >"$work/pelmaro.log" 2>&1 &
+mkdir -p "$work/tmp"  # its private scratch folder goes with the work folder
+(cd "$work/photos" && HOME=$work/home TMPDIR=$work/tmp exec "$work/Pelmaro/pelmaro") >"$work/pelmaro.log" 2>&1 &
 app_pid=$!
 
 # Waits for a visible window of the program whose name matches; prints its id.
