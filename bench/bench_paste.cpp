@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "bench/bench.h"
+#include "bench/bench_photo.h"
+#include "bench/offscreen_app.h"
 #include "codec/picture_qimage.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
@@ -23,18 +25,18 @@ constexpr int kCtrl = 1;
 }  // namespace
 
 int BenchPaste(int argc, char** argv) {
-    const char* path = FileArgument(argc, argv, "paste FILE");
+    const char* path = bench::FileArgument(argc, argv, "paste FILE");
     if (!path) return 2;
-    BenchApplication app(argv[0]);
+    bench::OffscreenApp app(argv[0]);
 
     double decodeMs = 0;
-    const imaging::Image decoded = DecodeForBench(path, 3, &decodeMs);
+    const imaging::Image decoded = bench::DecodeForBench(path, 3, &decodeMs);
     if (decoded.empty()) return 1;
     LoadMainWindow(false);
     QClipboard* clipboard = QGuiApplication::clipboard();
 
     clipboard->setImage(ToQImage(decoded));
-    const double qtMs = BestMs(3, [] { OnViewPanelKeyDown(kKeyV, kCtrl); });
+    const double qtMs = bench::BestMs(3, [] { OnViewPanelKeyDown(kKeyV, kCtrl); });
     const bool qtOk = PictureView.pictureHandle.width() == decoded.width;
 
     const imaging::Bytes png = imaging::EncodePng(decoded);
@@ -42,7 +44,7 @@ int BenchPaste(int argc, char** argv) {
     data->setData("image/png", QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
     clipboard->setMimeData(data);
     PictureView.pictureHandle = QImage();
-    const double pngMs = BestMs(2, [] { OnViewPanelKeyDown(kKeyV, kCtrl); });
+    const double pngMs = bench::BestMs(2, [] { OnViewPanelKeyDown(kKeyV, kCtrl); });
     const bool pngOk = PictureView.pictureHandle.width() == decoded.width;
 
     std::printf("picture               %d x %d\n", decoded.width, decoded.height);

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/bench_photo.h"
+#include "bench/measure.h"
+#include "bench/offscreen_app.h"
 #include "codec/picture_qimage.h"
 #include "platform/gui/drawing_panel.h"
 #include "platform/imaging/decode.h"
@@ -15,13 +18,6 @@
 #include "workspace/rotation.h"
 
 namespace {
-
-// Runs ImageMagick's `convert IN -rotate 90 OUT`; false when it cannot be started or fails.
-bool RunConvert(const std::string& in, const std::string& out) {
-    char arg0[] = "convert", arg2[] = "-rotate", arg3[] = "90";
-    char* args[] = {arg0, const_cast<char*>(in.c_str()), arg2, arg3, const_cast<char*>(out.c_str()), nullptr};
-    return RunProgram(args);
-}
 
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -33,18 +29,18 @@ bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int BenchRotate(int argc, char** argv) {
-    const char* path = FileArgument(argc, argv, "rotate FILE");
+    const char* path = bench::FileArgument(argc, argv, "rotate FILE");
     if (!path) return 2;
-    BenchApplication app(argv[0]);
+    bench::OffscreenApp app(argv[0]);
 
-    const imaging::Image decoded = DecodeForBench(path, 1, nullptr);
+    const imaging::Image decoded = bench::DecodeForBench(path, 1, nullptr);
     if (decoded.empty()) return 1;
-    LoadWindowWithPicture(decoded);
+    bench::LoadWindowWithPicture(decoded);
     RebuildView();
 
     // Clockwise and back, so every run turns a picture of the same shape.
     float angle = 90.0f;
-    const double turnMs = BestMs(4, [&] {
+    const double turnMs = bench::BestMs(4, [&] {
         RotatePicture(angle);
         angle = -angle;
     });
@@ -55,8 +51,10 @@ int BenchRotate(int argc, char** argv) {
         std::fprintf(stderr, "pelmaro-bench: cannot write %s\n", in.c_str());
         return 1;
     }
-    bool converted = true;
-    const double magickMs = BestMs(3, [&] { converted = RunConvert(in, out) && converted; });
+    bench::Cost magick;
+    for (int i = 0; i < 3; ++i) magick.KeepBest(bench::CostOfProgram({"convert", in, "-rotate", "90", out}));
+    const double magickMs = magick.wallMs;
+    const bool converted = magick.ok;
     std::remove(in.c_str());
     std::remove(out.c_str());
 

@@ -29,6 +29,12 @@ struct OutputSizeTexts {
 /// The three boxes' texts.
 OutputSizeTexts CurrentOutputSizeTexts();
 
+/// Writes WidthBox's, HeightBox's or JpgKbBox's text as the program does: the box's change
+/// handler runs at once (output size, JPG target and their live batch keys).
+void SetWidthBoxText(const std::string& text);
+void SetHeightBoxText(const std::string& text);
+void SetJpgKbBoxText(const std::string& text);
+
 /// The frame colour chosen in FrameColourPicker.
 QColor CurrentFrameColour();
 

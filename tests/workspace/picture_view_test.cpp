@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "platform/gui/drawing_panel.h"
 #include "platform/gui/geometry.h"
 #include "workspace/main_window.h"
 #include "workspace/picture_view.h"
@@ -251,6 +252,35 @@ TEST_F(PictureViewTest, ZoomStepBeyondTheLimitsIsRefused) {
     // Products far beyond any buffer, not only just beyond the limits.
     EXPECT_FALSE(ZoomAcceptable(1e300));
     EXPECT_FALSE(ZoomAcceptable(-1e300));
+}
+
+}  // namespace
+
+namespace {
+
+// A wheel step makes the zoomed picture once, straight from the picture: the back buffer is
+// exactly the picture stretched to the zoomed size, and at zoom 1 it is the picture's own
+// pixels, not a copy of them.
+TEST_F(PictureViewTest, AWheelStepMakesTheBackBufferOnceFromThePicture) {
+    const QImage picture = Coded(900, 700);
+    Show(picture, 1.0);
+    const QImage& back = ui.后台画板->Bitmap();
+    EXPECT_EQ(back.constBits(), PictureView.pictureHandle.constBits());
+
+    for (int notches : {-1, -1, 2, 1, 3}) {
+        SCOPED_TRACE(notches);
+        QWheelEvent wheel(QPointF(20, 20), ui.可视画板->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(ui.可视画板, &wheel);
+        const QImage want = gui::StretchImage(picture, PictureView.zoomedWidth, PictureView.zoomedHeight);
+        ASSERT_EQ(ui.后台画板->Bitmap().size(), want.size());
+        EXPECT_TRUE(ui.后台画板->Bitmap() == want);
+    }
+    // Drawing on the view's surfaces never reaches the picture it shares its pixels with.
+    PictureView.zoom = 1.0;
+    RebuildView();
+    ui.后台画板->SetPixel(0, 0, Qt::black);
+    EXPECT_EQ(PictureView.pictureHandle.pixel(0, 0), picture.pixel(0, 0));
 }
 
 }  // namespace

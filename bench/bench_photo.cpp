@@ -1,12 +1,14 @@
-// Steps shared by the subcommands of pelmaro-bench.
+// Steps of the benches that work on one photo in MainWindow.
 #include <cstdio>
 
-#include "bench/bench.h"
+#include "bench/bench_photo.h"
 #include "codec/picture_qimage.h"
 #include "platform/imaging/decode.h"
 #include "workspace/main_window.h"
 #include "workspace/picture_view.h"
 #include "workspace/records.h"
+
+namespace bench {
 
 const char* FileArgument(int argc, char** argv, const char* usage) {
     if (argc >= 2) return argv[1];
@@ -30,3 +32,5 @@ void LoadWindowWithPicture(const imaging::Image& picture) {
     PictureView.vScrollFraction = 0.5;
     FitZoomToView();
 }
+
+}  // namespace bench
