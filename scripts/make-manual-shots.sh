@@ -174,15 +174,34 @@ click_at "$main" $shoot_x $bar_y
 if camera=$(wait_window '摄像预览'); then
     sleep 2
     shoot_window "$camera" camera
-    # With a camera connected: batch mode on, then its settings.
+    # Batch mode on: the batch frame over the live picture.
     click_at "$camera" 70 352
     if question=$(wait_window '询问'); then xdotool key Return; fi
+    sleep 1
+    shoot_window "$camera" batch-frame
+    # Its settings: shots into a folder, named after the cells of a roster.
     click_at "$camera" 503 79
     if settings=$(wait_window '批量速拍设置'); then
         shoot_window "$settings" batch-settings
-        xdotool key Escape
+        mkdir -p "$work/photos/headshots"
+        click_at "$settings" 220 24
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$work/photos/headshots"
+        click_at "$settings" 270 96
+        xdotool key End Return
+        click_at "$settings" 234 193
     fi
     if excel=$(wait_window '导入EXCEL'); then
+        cp "$root/tests/platform/fixtures/sheets/roster_lo.xlsx" "$work/photos/roster.xlsx"
+        click_at "$excel" 72 18
+        sleep 1  # the open dialog (it has no title of its own) takes the typing
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$work/photos/roster.xlsx"
+        xdotool key Return
+        sleep 0.5
+        xdotool key Return  # in case the first only closed the name completer's list
+        sleep 1.5
+        click_at "$excel" 200 67  # the first name of the first sheet
         shoot_window "$excel" excel
     fi
 else
