@@ -11,7 +11,7 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools linux-libc-dev
   libfreexl-dev libzip-dev libexpat1-dev
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   imagemagick xvfb xauth x11-apps xdg-utils

@@ -45,6 +45,27 @@ QWidget* Owner() {
     return QApplication::activeWindow();
 }
 
+// Qt's save dialog accepts a name in a folder that does not exist; this one keeps the user in
+// the dialog then, and says why, as a save dialog that requires an existing folder does.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo chosen(files.first());
+            if (!chosen.isDir() && !chosen.dir().exists()) {
+                RealService().MessageBox(
+                    QStringLiteral("文件夹不存在：\n%1\n请选择一个已有的文件夹。").arg(chosen.absolutePath()),
+                    windowTitle(), Buttons::Ok, Icon::Warning);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 DialogService& Dialogs() { return g_service ? *g_service : RealService(); }
@@ -106,6 +127,7 @@ std::optional<QString> QtDialogService::GetOpenFileName(const QString& title, co
                                                         const OpenOptions& options) {
     QFileDialog dlg(Owner(), title, options.initialFolder);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::HideNameFilterDetails);  // the label alone, as the program words it
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!filter.isEmpty()) dlg.setNameFilter(QtFilterOf(filter));
@@ -115,8 +137,9 @@ std::optional<QString> QtDialogService::GetOpenFileName(const QString& title, co
 
 std::optional<QString> QtDialogService::GetSaveFileName(const QString& title, const QString& filter,
                                                         const SaveOptions& options) {
-    QFileDialog dlg(Owner(), title);
+    SaveFileDialog dlg(Owner(), title);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::HideNameFilterDetails);  // the label alone, as the program words it
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);

@@ -115,6 +115,8 @@ public:
 };
 
 // Qt's filter text for a "label|*.a;*.b" filter: "label (*.a *.b)", entries joined by ";;".
+// The file dialogs show only the label (which may list the patterns itself), as the program
+// words it; the save dialog keeps the user in it while the chosen folder does not exist.
 QString QtFilterOf(const QString& filter);
 // A save name with the default extension added when it has none.
 QString WithDefaultExtension(const QString& path, const QString& defaultExtension);

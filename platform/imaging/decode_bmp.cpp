@@ -191,9 +191,7 @@ Image DecodeDibAt(const uint8_t* dib, size_t size, int64_t pixelOffset, uint64_t
     bool anyAlpha = false;
     if (!DecodeRows(h, dib, size, dib + offset, size - offset, image, anyAlpha)) return Image{};
 
-    if (anyAlpha) {
-        for (uint32_t& p : image.pixels) p = ArgbOverWhite(p);
-    } else {
+    if (!anyAlpha) {
         if (h.masks[3] != 0)
             for (uint32_t& p : image.pixels) p |= 0xFF000000u;
         if (iconMask) {
@@ -207,7 +205,7 @@ Image DecodeDibAt(const uint8_t* dib, size_t size, int64_t pixelOffset, uint64_t
                     const int y = static_cast<int>(h.topDown ? r : h.height - 1 - r);
                     uint32_t* dst = &image.at(0, y);
                     for (int x = 0; x < image.width; ++x)
-                        if ((m[x >> 3] >> (7 - (x & 7))) & 1) dst[x] = 0xFFFFFFFFu;
+                        if ((m[x >> 3] >> (7 - (x & 7))) & 1) dst[x] = 0x00FFFFFFu;
                 }
             }
         }

@@ -59,7 +59,7 @@ bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, size_
             palette[i] = Opaque(c.Red, c.Green, c.Blue);
         }
     }
-    if (transparent >= 0 && transparent < 256) palette[transparent] = 0xFFFFFFFFu;
+    if (transparent >= 0 && transparent < 256) palette[transparent] = 0x00FFFFFFu;
 
     std::vector<GifPixelType> line;
     try {

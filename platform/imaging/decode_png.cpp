@@ -99,7 +99,6 @@ Image DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
         return Image{};
     }
     png_image_free(&png);
-    for (uint32_t& p : image.pixels) p = ArgbOverWhite(p);
     return image;
 }
 

@@ -187,12 +187,13 @@ TEST_F(PictureViewTest, NothingHappensBeforeThePicture) {
     EXPECT_EQ(ui.可视画板->Pixel(0, 0), QColor(Qt::white));
 }
 
-void Wheel(QWidget* w, int delta) {
+void Wheel(QWidget* w, QPoint angle) {
     const QPointF pos(20, 20);
-    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
 }
+void Wheel(QWidget* w, int delta) { Wheel(w, QPoint(0, delta)); }
 
 TEST_F(PictureViewTest, WheelZoomsByTwoPercentANotch) {
     struct Case {
@@ -217,6 +218,25 @@ TEST_F(PictureViewTest, WheelZoomsByTwoPercentANotch) {
         }
         // Finish any half notch before the next case.
         if (c.deltas.size() == 1 && c.deltas[0] == 60) Wheel(ui.可视画板, 60);
+    }
+
+    // Only the vertical wheel zooms: a tilted wheel or a sideways swipe does not, not even
+    // with some vertical jitter, and leaves no part notch behind.
+    const struct {
+        std::vector<QPoint> angles;
+        double zoom;
+    } sideways[] = {
+        {{QPoint(120, 0)}, 1.0},
+        {{QPoint(-240, 0)}, 1.0},
+        {{QPoint(120, 20), QPoint(120, 20), QPoint(120, 20), QPoint(120, 20), QPoint(120, 20),
+          QPoint(120, 20)},
+         1.0},
+        {{QPoint(10, 120)}, 0.98},
+    };
+    for (const auto& c : sideways) {
+        Show(Coded(300, 200), 1.0);
+        for (const QPoint& a : c.angles) Wheel(ui.可视画板, a);
+        EXPECT_NEAR(PictureView.zoom, c.zoom, 1e-12) << c.angles.front().x() << "," << c.angles.front().y();
     }
 }
 
