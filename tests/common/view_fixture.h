@@ -3,12 +3,24 @@
 #pragma once
 
 #include <QImage>
+#include <QTest>
 
 #include "workspace/capture_frame.h"
+#include "workspace/main_window.h"
 #include "workspace/picture_view.h"
 #include "workspace/records.h"
 
 namespace testsupport {
+
+// A fresh MainWindow, shown and active (so that focus moves as for a user), with no picture
+// and no tool left over from an earlier test of the same process.
+inline bool LoadActiveMainWindow() {
+    PictureView = {};
+    EditTools = {};
+    LoadMainWindow();
+    Main().window->activateWindow();
+    return QTest::qWaitForWindowActive(Main().window);
+}
 
 // The picture as a load leaves it (scrolled to the middle), shown at `zoom`.
 inline void ShowInView(const QImage& picture, double zoom = 1.0) {
