@@ -6,6 +6,8 @@
 #include <exception>
 #include <thread>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/imaging/encode.h"
 #include "platform/imaging/jpeg_prepared.h"
@@ -154,8 +156,9 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
         if (!ready) return 0;
         if (quality < 100 && !learnt) learnt = prepared.LearnFloor(&bands, threads);
         const size_t cheap = learnt ? imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality) : 0;
-        if (cheap > limit) return cheap;
+        if (cheap > limit) { if (getenv("FIT_TRACE")) fprintf(stderr, "q%d floor %zu > %zu\n", quality, cheap, limit); return cheap; }
         if (!prepared.Plan(quality, &coding, threads, limit)) return 0;
+        if (getenv("FIT_TRACE")) fprintf(stderr, "q%d floor %zu plan %zu complete %d (limit %zu)\n", quality, cheap, coding.unstuffedBytes, coding.complete, limit);
         return coding.unstuffedBytes;
     };
     // An unprepared picture gives no file: the search reports the encoder's failure.

@@ -438,6 +438,11 @@ inline JCOEF Quantise(int16_t value, const Divisor& d) {
     return static_cast<JCOEF>(value < 0 ? -q : q);
 }
 
+// Quantise of a magnitude: the size of a coded coefficient.
+inline unsigned QuantiseMagnitude(uint16_t magnitude, const Divisor& d) {
+    return static_cast<uint16_t>((static_cast<uint32_t>(magnitude) + d.correction) * d.reciprocal >> d.shift);
+}
+
 void DivisorsOf(const JQUANT_TBL* table, Divisor out[64]) {
     for (int k = 0; k < 64; ++k) out[k] = DivisorOf(static_cast<unsigned>(table->quantval[k]) << 3);
 }
@@ -706,56 +711,54 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
         lastDc[1] = dcOf(1, m, c);
         lastDc[2] = dcOf(2, m, c);
     }
-    // The divisors in zigzag order, as the blocks are stored.
-    alignas(32) uint16_t correction[2][64], reciprocal[2][64], scale[2][64];
+    // The divisors in zigzag order, as the blocks are stored, and for each the least
+    // magnitude that does not quantise to 0 (less one, for a signed compare).
+    Divisor zigzagDivisors[2][64];
+    alignas(16) int16_t zeroBelow[2][64];
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k < 64; ++k) {
             const Divisor& d = divisors[t][kZigzag[k]];
-            correction[t][k] = d.correction;
-            reciprocal[t][k] = d.reciprocal;
-            scale[t][k] = d.scale;
+            zigzagDivisors[t][k] = d;
+            // The quantised magnitude grows with the magnitude: the first one above 0.
+            int low = 0, high = 32768;  // quantises to 0 at low; high: beyond any coefficient
+            while (high - low > 1) {
+                const int mid = (low + high) / 2;
+                (QuantiseMagnitude(static_cast<uint16_t>(mid), d) == 0 ? low : high) = mid;
+            }
+            zeroBelow[t][k] = static_cast<int16_t>(high - 1);
         }
     uint64_t magnitude = 0;
     auto countBlock = [&](int ci, const int16_t* in) {
         const int t = ci == 0 ? 0 : 1;
-        // Quantised as the library's SIMD quantiser does it: |v| + c, two high multiplies.
-        alignas(16) int16_t q[64];
-        uint64_t zero = 0;  // bit k set: coefficient k quantises to 0
+        // Which AC coefficients are coded: a compare of each magnitude with the least that
+        // quantises to something; only those are then quantised, one by one, for their size.
+        uint64_t nonZero = 0;
 #if defined(__SSE2__)
         for (int k = 0; k < 64; k += 16) {
-            __m128i z[2];
+            __m128i above[2];
             for (int h = 0; h < 2; ++h) {
                 const int at = k + 8 * h;
                 const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in + at));
                 const __m128i sign = _mm_srai_epi16(v, 15);
-                __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
-                m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(correction[t] + at)));
-                m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(reciprocal[t] + at)));
-                m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(scale[t] + at)));
-                const __m128i quantised = _mm_sub_epi16(_mm_xor_si128(m, sign), sign);
-                _mm_store_si128(reinterpret_cast<__m128i*>(q + at), quantised);
-                z[h] = _mm_cmpeq_epi16(quantised, _mm_setzero_si128());
+                const __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+                above[h] = _mm_cmpgt_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(zeroBelow[t] + at)));
             }
-            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(z[0], z[1])));
-            zero |= static_cast<uint64_t>(bits) << k;
+            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(above[0], above[1])));
+            nonZero |= static_cast<uint64_t>(bits) << k;
         }
 #else
         for (int k = 0; k < 64; ++k) {
-            const int16_t v = in[k];
-            const uint16_t m = static_cast<uint16_t>(v < 0 ? -v : v);
-            uint16_t p = static_cast<uint16_t>((static_cast<uint32_t>(static_cast<uint16_t>(m + correction[t][k])) * reciprocal[t][k]) >> 16);
-            p = static_cast<uint16_t>((static_cast<uint32_t>(p) * scale[t][k]) >> 16);
-            q[k] = static_cast<int16_t>(v < 0 ? -static_cast<int16_t>(p) : static_cast<int16_t>(p));
-            zero |= static_cast<uint64_t>(q[k] == 0) << k;
+            const int v = in[k] < 0 ? -in[k] : in[k];
+            nonZero |= static_cast<uint64_t>(v > zeroBelow[t][k]) << k;
         }
 #endif
-        const int dc = q[0];
+        const int dc = Quantise(in[0], divisors[t][0]);
         const int diff = dc - lastDc[ci];
         lastDc[ci] = dc;
         const int dcBits = BitLength(static_cast<unsigned>(diff < 0 ? -diff : diff));
         ++counts->dc[t][dcBits];
-        magnitude += dcBits;
-        uint64_t nonZero = ~zero & ~uint64_t{1};  // the AC coefficients that are coded
+        uint64_t blockBits = dcBits;
+        nonZero &= ~uint64_t{1};  // the AC coefficients that are coded
         long* ac = counts->ac[t];
         int last = 0;  // the zigzag position of the last coefficient coded
         while (nonZero) {
@@ -766,22 +769,23 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
                 ++ac[0xF0];
                 run -= 16;
             }
-            const int v = q[k];
-            const int bits = BitLength(static_cast<unsigned>(v < 0 ? -v : v));
+            const int16_t v = in[k];
+            const int bits = BitLength(QuantiseMagnitude(static_cast<uint16_t>(v < 0 ? -v : v), zigzagDivisors[t][k]));
             ++ac[(run << 4) + bits];
-            magnitude += bits;
+            blockBits += bits;
             last = k;
         }
         if (last < 63) ++ac[0];
+        magnitude += blockBits;
     };
     auto countDummy = [&](int ci) {  // DC repeated, no AC: a zero difference and an end of block
         ++counts->dc[ci == 0 ? 0 : 1][0];
         ++counts->ac[ci == 0 ? 0 : 1][0];
     };
-    // Three times along the way the counts so far are weighed: a file that is sure to pass
-    // maxBytes stops the counting.
+    // Every sixteenth of the way the counts so far are weighed (a few sorts of 257 counts,
+    // nothing beside the counting): a file that is sure to pass maxBytes stops the counting.
     const int rows = endMcuRow - firstMcuRow;
-    const int checkEvery = std::max(1, rows / 4);
+    const int checkEvery = std::max(1, rows / 16);
     for (int m = firstMcuRow; m < endMcuRow; ++m) {
         if (maxBytes != SIZE_MAX && m > firstMcuRow && (m - firstMcuRow) % checkEvery == 0) {
             if (stop->load(std::memory_order_relaxed)) return false;
