@@ -22,6 +22,17 @@
 #include "platform/imaging/encode.h"
 #include "platform/imaging/jpeg_prepared.h"
 
+// The loops of the prepared picture's colour conversion and DCT made twice, for AVX2 and
+// for any x86-64, the one to run picked when the program loads.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define PELMARO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef PELMARO_VECTOR_CLONES
+#define PELMARO_VECTOR_CLONES
+#endif
+
 // The library's own optimal Huffman table builder (exported, not in its public header).
 extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
 #include "platform/imaging/jpeg_size_floor.h"
@@ -339,7 +350,7 @@ inline int RedDifferenceOf(uint32_t p) {
 }
 
 // One row of pixels to luma, Cb and Cr.
-void ConvertRow(const uint32_t* src, int width, uint8_t* luma, int16_t* blue, int16_t* red) {
+PELMARO_VECTOR_CLONES void ConvertRow(const uint32_t* src, int width, uint8_t* luma, int16_t* blue, int16_t* red) {
     for (int x = 0; x < width; ++x) {
         const uint32_t p = src[x];
         luma[x] = static_cast<uint8_t>(LumaOf(p));
@@ -358,29 +369,37 @@ constexpr int32_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433,
 
 inline int32_t Descale(int32_t x, int n) { return (x + (int32_t{1} << (n - 1))) >> n; }
 
-void ForwardDct(int32_t data[64]) {
-    for (int pass = 0; pass < 2; ++pass) {
-        const int step = pass == 0 ? 1 : 8;   // along a row, then down a column
-        const int next = pass == 0 ? 8 : 1;   // to the next row, then to the next column
-        const int oddShift = pass == 0 ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
-        for (int line = 0; line < 8; ++line) {
-            int32_t* d = data + line * next;
-            const int32_t tmp0 = d[0 * step] + d[7 * step], tmp7 = d[0 * step] - d[7 * step];
-            const int32_t tmp1 = d[1 * step] + d[6 * step], tmp6 = d[1 * step] - d[6 * step];
-            const int32_t tmp2 = d[2 * step] + d[5 * step], tmp5 = d[2 * step] - d[5 * step];
-            const int32_t tmp3 = d[3 * step] + d[4 * step], tmp4 = d[3 * step] - d[4 * step];
+// Eight blocks side by side, data[i][b] being coefficient i of block b, so that each step
+// of the transform is one vector operation over the eight (the compiler makes them so, for
+// the processor it runs on).
+constexpr int kLanes = 8;
+
+// One pass of the transform: along the rows (kPass 0), then down the columns (kPass 1).
+template <int kPass>
+inline __attribute__((always_inline)) void DctPass(int32_t data[64][kLanes]) {
+    constexpr int step = kPass == 0 ? 1 : 8;
+    constexpr int next = kPass == 0 ? 8 : 1;
+    constexpr int oddShift = kPass == 0 ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+    for (int line = 0; line < 8; ++line) {
+        int32_t(*d)[kLanes] = data + line * next;
+        for (int l = 0; l < kLanes; ++l) {
+            const int32_t tmp0 = d[0 * step][l] + d[7 * step][l], tmp7 = d[0 * step][l] - d[7 * step][l];
+            const int32_t tmp1 = d[1 * step][l] + d[6 * step][l], tmp6 = d[1 * step][l] - d[6 * step][l];
+            const int32_t tmp2 = d[2 * step][l] + d[5 * step][l], tmp5 = d[2 * step][l] - d[5 * step][l];
+            const int32_t tmp3 = d[3 * step][l] + d[4 * step][l], tmp4 = d[3 * step][l] - d[4 * step][l];
             const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
             const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-            if (pass == 0) {
-                d[0 * step] = (tmp10 + tmp11) * (1 << kPass1Bits);
-                d[4 * step] = (tmp10 - tmp11) * (1 << kPass1Bits);
+            int32_t out[8];
+            if (kPass == 0) {
+                out[0] = (tmp10 + tmp11) * (1 << kPass1Bits);
+                out[4] = (tmp10 - tmp11) * (1 << kPass1Bits);
             } else {
-                d[0 * step] = Descale(tmp10 + tmp11, kPass1Bits);
-                d[4 * step] = Descale(tmp10 - tmp11, kPass1Bits);
+                out[0] = Descale(tmp10 + tmp11, kPass1Bits);
+                out[4] = Descale(tmp10 - tmp11, kPass1Bits);
             }
             const int32_t z1 = (tmp12 + tmp13) * k0_541196100;
-            d[2 * step] = Descale(z1 + tmp13 * k0_765366865, oddShift);
-            d[6 * step] = Descale(z1 + tmp12 * -k1_847759065, oddShift);
+            out[2] = Descale(z1 + tmp13 * k0_765366865, oddShift);
+            out[6] = Descale(z1 + tmp12 * -k1_847759065, oddShift);
 
             int32_t y1 = tmp4 + tmp7, y2 = tmp5 + tmp6, y3 = tmp4 + tmp6, y4 = tmp5 + tmp7;
             const int32_t z5 = (y3 + y4) * k1_175875602;
@@ -390,12 +409,18 @@ void ForwardDct(int32_t data[64]) {
             y2 *= -k2_562915447;
             y3 = y3 * -k1_961570560 + z5;
             y4 = y4 * -k0_390180644 + z5;
-            d[7 * step] = Descale(t4 + y1 + y3, oddShift);
-            d[5 * step] = Descale(t5 + y2 + y4, oddShift);
-            d[3 * step] = Descale(t6 + y2 + y3, oddShift);
-            d[1 * step] = Descale(t7 + y1 + y4, oddShift);
+            out[7] = Descale(t4 + y1 + y3, oddShift);
+            out[5] = Descale(t5 + y2 + y4, oddShift);
+            out[3] = Descale(t6 + y2 + y3, oddShift);
+            out[1] = Descale(t7 + y1 + y4, oddShift);
+            for (int i = 0; i < 8; ++i) d[i * step][l] = out[i];
         }
     }
+}
+
+PELMARO_VECTOR_CLONES void ForwardDct(int32_t data[64][kLanes]) {
+    DctPass<0>(data);
+    DctPass<1>(data);
 }
 
 // The zigzag order in which blocks are coded: position k holds natural index kZigzag[k].
@@ -447,12 +472,60 @@ void DivisorsOf(const JQUANT_TBL* table, Divisor out[64]) {
     for (int k = 0; k < 64; ++k) out[k] = DivisorOf(static_cast<unsigned>(table->quantval[k]) << 3);
 }
 
+// One quantisation table over blocks stored in zigzag order: the divisors in that order
+// and, for each, the greatest magnitude that quantises to 0, so that the coded
+// coefficients of a block are found by one compare each and only they are divided.
+struct ZigzagQuantiser {
+    Divisor divisors[64];
+    alignas(16) int16_t zeroUpTo[64];
+
+    // `natural`: the divisors of the table in natural order.
+    void Set(const Divisor natural[64]) {
+        for (int k = 0; k < 64; ++k) {
+            const Divisor& d = natural[kZigzag[k]];
+            divisors[k] = d;
+            // The quantised magnitude grows with the magnitude: find the last that gives 0.
+            int low = 0, high = 32768;  // 0 quantises to 0; no coefficient reaches 32768
+            while (high - low > 1) {
+                const int mid = (low + high) / 2;
+                (QuantiseMagnitude(static_cast<uint16_t>(mid), d) == 0 ? low : high) = mid;
+            }
+            zeroUpTo[k] = static_cast<int16_t>(low);
+        }
+    }
+
+    // Bit k set: coefficient k of the block does not quantise to 0.
+    uint64_t NonZero(const int16_t* in) const {
+        uint64_t mask = 0;
+#if defined(__SSE2__)
+        for (int k = 0; k < 64; k += 16) {
+            __m128i above[2];
+            for (int h = 0; h < 2; ++h) {
+                const int at = k + 8 * h;
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+                const __m128i sign = _mm_srai_epi16(v, 15);
+                const __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+                above[h] = _mm_cmpgt_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(zeroUpTo + at)));
+            }
+            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(above[0], above[1])));
+            mask |= static_cast<uint64_t>(bits) << k;
+        }
+#else
+        for (int k = 0; k < 64; ++k) {
+            const int v = in[k] < 0 ? -in[k] : in[k];
+            mask |= static_cast<uint64_t>(v > zeroUpTo[k]) << k;
+        }
+#endif
+        return mask;
+    }
+};
+
 // The coefficient arrays handed to jpeg_write_coefficients: the library asks for block
 // rows through the memory manager's access_virt_barray, which hands out the prepared
 // coefficients quantised on the spot into a buffer of one block row group.
 struct QuantisedRows {
     const PreparedJpeg::Plane* plane = nullptr;
-    const Divisor* divisors = nullptr;
+    const ZigzagQuantiser* quantiser = nullptr;
     int rowsPerAccess = 1;
     std::vector<JCOEF> blocks;  // rowsPerAccess rows of blocks of 64
     std::vector<JBLOCKROW> rows;
@@ -460,7 +533,7 @@ struct QuantisedRows {
 
 struct PreparedSource {
     QuantisedRows components[3];
-    Divisor divisors[2][64];
+    ZigzagQuantiser quantisers[2];
     const std::atomic<bool>* cancel = nullptr;
 };
 
@@ -476,9 +549,16 @@ JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIM
         const int row = static_cast<int>(startRow + r);
         JBLOCKROW out = q->rows[r];
         if (row >= plane.blocksHigh) continue;  // below the picture: never read
+        const ZigzagQuantiser& z = *q->quantiser;
         for (int b = 0; b < plane.blocksWide; ++b) {
             const int16_t* in = plane.Block(row, b);
-            for (int k = 0; k < 64; ++k) out[b][kZigzag[k]] = Quantise(in[k], q->divisors[kZigzag[k]]);
+            JCOEF* block = out[b];
+            std::memset(block, 0, sizeof(JCOEF) * DCTSIZE2);
+            block[0] = Quantise(in[0], z.divisors[0]);
+            for (uint64_t coded = z.NonZero(in) & ~uint64_t{1}; coded; coded &= coded - 1) {
+                const int k = __builtin_ctzll(coded);
+                block[kZigzag[k]] = Quantise(in[k], z.divisors[k]);
+            }
         }
     }
     return q->rows.data();
@@ -504,13 +584,17 @@ Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, i
     c.Create();
     SetParameters(&cinfo, width, height, quality);
     cinfo.client_data = &source;
-    for (int t = 0; t < 2; ++t) DivisorsOf(cinfo.quant_tbl_ptrs[t], source.divisors[t]);
+    for (int t = 0; t < 2; ++t) {
+        Divisor natural[64];
+        DivisorsOf(cinfo.quant_tbl_ptrs[t], natural);
+        source.quantisers[t].Set(natural);
+    }
     jvirt_barray_ptr arrays[MAX_COMPONENTS] = {};
     try {
         for (int ci = 0; ci < 3; ++ci) {
             QuantisedRows& q = source.components[ci];
             q.plane = &planes[ci];
-            q.divisors = source.divisors[cinfo.comp_info[ci].quant_tbl_no == 0 ? 0 : 1];
+            q.quantiser = &source.quantisers[cinfo.comp_info[ci].quant_tbl_no == 0 ? 0 : 1];
             q.rowsPerAccess = cinfo.comp_info[ci].v_samp_factor;
             const size_t wide = static_cast<size_t>(planes[ci].blocksWide) + 2;  // room for MCU rounding
             q.blocks.assign(wide * static_cast<size_t>(q.rowsPerAccess) * DCTSIZE2, 0);
@@ -542,7 +626,7 @@ Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, i
 void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int endMcuRow) {
     const int w = image.width, h = image.height;
     const int chromaHeight = (h + 1) / 2;
-    int32_t block[64];
+    alignas(32) int32_t block[64][kLanes] = {};
     // One MCU row at a time: 16 rows of luma, 8 of each chroma, padded as libjpeg pads them.
     const int lumaWide = planes_[0].blocksWide * 8, chromaWide = planes_[1].blocksWide * 8;
     std::vector<uint8_t> luma(static_cast<size_t>(lumaWide) * 16);
@@ -580,13 +664,18 @@ void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int end
         }
         auto transform = [&](Plane& plane, const uint8_t* samples, int stride, int blockRow, int rowInMcu) {
             if (blockRow >= plane.blocksHigh) return;
-            for (int b = 0; b < plane.blocksWide; ++b) {
-                for (int r = 0; r < 8; ++r)
-                    for (int c = 0; c < 8; ++c)
-                        block[r * 8 + c] = samples[static_cast<size_t>(rowInMcu * 8 + r) * stride + b * 8 + c] - 128;
+            for (int first = 0; first < plane.blocksWide; first += kLanes) {
+                const int n = std::min(kLanes, plane.blocksWide - first);
+                for (int l = 0; l < n; ++l) {
+                    const uint8_t* at = samples + static_cast<size_t>(rowInMcu * 8) * stride + (first + l) * 8;
+                    for (int r = 0; r < 8; ++r)
+                        for (int c = 0; c < 8; ++c) block[r * 8 + c][l] = at[static_cast<size_t>(r) * stride + c] - 128;
+                }
                 ForwardDct(block);
-                int16_t* out = plane.coefficients.data() + (static_cast<size_t>(blockRow) * plane.blocksWide + b) * 64;
-                for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(block[kZigzag[k]]);
+                for (int l = 0; l < n; ++l) {
+                    int16_t* out = plane.coefficients.data() + (static_cast<size_t>(blockRow) * plane.blocksWide + first + l) * 64;
+                    for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(block[kZigzag[k]][l]);
+                }
             }
         };
         transform(planes_[0], luma.data(), lumaWide, mcu * 2, 0);
@@ -711,47 +800,14 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
         lastDc[1] = dcOf(1, m, c);
         lastDc[2] = dcOf(2, m, c);
     }
-    // The divisors in zigzag order, as the blocks are stored, and for each the least
-    // magnitude that does not quantise to 0 (less one, for a signed compare).
-    Divisor zigzagDivisors[2][64];
-    alignas(16) int16_t zeroBelow[2][64];
-    for (int t = 0; t < 2; ++t)
-        for (int k = 0; k < 64; ++k) {
-            const Divisor& d = divisors[t][kZigzag[k]];
-            zigzagDivisors[t][k] = d;
-            // The quantised magnitude grows with the magnitude: the first one above 0.
-            int low = 0, high = 32768;  // quantises to 0 at low; high: beyond any coefficient
-            while (high - low > 1) {
-                const int mid = (low + high) / 2;
-                (QuantiseMagnitude(static_cast<uint16_t>(mid), d) == 0 ? low : high) = mid;
-            }
-            zeroBelow[t][k] = static_cast<int16_t>(high - 1);
-        }
+    ZigzagQuantiser quantisers[2];
+    for (int t = 0; t < 2; ++t) quantisers[t].Set(divisors[t]);
     uint64_t magnitude = 0;
     auto countBlock = [&](int ci, const int16_t* in) {
         const int t = ci == 0 ? 0 : 1;
-        // Which AC coefficients are coded: a compare of each magnitude with the least that
-        // quantises to something; only those are then quantised, one by one, for their size.
-        uint64_t nonZero = 0;
-#if defined(__SSE2__)
-        for (int k = 0; k < 64; k += 16) {
-            __m128i above[2];
-            for (int h = 0; h < 2; ++h) {
-                const int at = k + 8 * h;
-                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in + at));
-                const __m128i sign = _mm_srai_epi16(v, 15);
-                const __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
-                above[h] = _mm_cmpgt_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(zeroBelow[t] + at)));
-            }
-            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(above[0], above[1])));
-            nonZero |= static_cast<uint64_t>(bits) << k;
-        }
-#else
-        for (int k = 0; k < 64; ++k) {
-            const int v = in[k] < 0 ? -in[k] : in[k];
-            nonZero |= static_cast<uint64_t>(v > zeroBelow[t][k]) << k;
-        }
-#endif
+        const ZigzagQuantiser& z = quantisers[t];
+        // Only the coded coefficients are quantised, one by one, for their size.
+        uint64_t nonZero = z.NonZero(in);
         const int dc = Quantise(in[0], divisors[t][0]);
         const int diff = dc - lastDc[ci];
         lastDc[ci] = dc;
@@ -770,7 +826,7 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
                 run -= 16;
             }
             const int16_t v = in[k];
-            const int bits = BitLength(QuantiseMagnitude(static_cast<uint16_t>(v < 0 ? -v : v), zigzagDivisors[t][k]));
+            const int bits = BitLength(QuantiseMagnitude(static_cast<uint16_t>(v < 0 ? -v : v), z.divisors[k]));
             ++ac[(run << 4) + bits];
             blockBits += bits;
             last = k;
