@@ -429,6 +429,15 @@ constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
                              35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                              58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
+// Eight transformed blocks (coefficient i of block b at data[i][b]) stored one after the
+// other in zigzag order, as 16-bit values.
+PELMARO_VECTOR_CLONES void StoreZigzag(const int32_t data[64][kLanes], int16_t* out) {
+    for (int k = 0; k < 64; ++k) {
+        const int32_t* row = data[kZigzag[k]];
+        for (int l = 0; l < kLanes; ++l) out[l * 64 + k] = static_cast<int16_t>(row[l]);
+    }
+}
+
 // libjpeg-turbo's quantiser: division by 8 x the table entry, rounded to nearest, done as
 // a multiplication by a 16-bit reciprocal with a correction, as the library does it.
 struct Divisor {
@@ -672,9 +681,12 @@ void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int end
                         for (int c = 0; c < 8; ++c) block[r * 8 + c][l] = at[static_cast<size_t>(r) * stride + c] - 128;
                 }
                 ForwardDct(block);
-                for (int l = 0; l < n; ++l) {
-                    int16_t* out = plane.coefficients.data() + (static_cast<size_t>(blockRow) * plane.blocksWide + first + l) * 64;
-                    for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(block[kZigzag[k]][l]);
+                int16_t* out = plane.coefficients.data() + (static_cast<size_t>(blockRow) * plane.blocksWide + first) * 64;
+                if (n == kLanes) {
+                    StoreZigzag(block, out);
+                } else {
+                    for (int l = 0; l < n; ++l)
+                        for (int k = 0; k < 64; ++k) out[l * 64 + k] = static_cast<int16_t>(block[kZigzag[k]][l]);
                 }
             }
         };
