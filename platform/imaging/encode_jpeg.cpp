@@ -487,12 +487,16 @@ void DivisorsOf(const JQUANT_TBL* table, Divisor out[64]) {
 struct ZigzagQuantiser {
     Divisor divisors[64];
     alignas(16) int16_t zeroUpTo[64];
+    alignas(16) uint16_t correction[64], reciprocal[64], scale[64];
 
     // `natural`: the divisors of the table in natural order.
     void Set(const Divisor natural[64]) {
         for (int k = 0; k < 64; ++k) {
             const Divisor& d = natural[kZigzag[k]];
             divisors[k] = d;
+            correction[k] = d.correction;
+            reciprocal[k] = d.reciprocal;
+            scale[k] = d.scale;
             // The quantised magnitude grows with the magnitude: find the last that gives 0.
             int low = 0, high = 32768;  // 0 quantises to 0; no coefficient reaches 32768
             while (high - low > 1) {
@@ -501,6 +505,24 @@ struct ZigzagQuantiser {
             }
             zeroUpTo[k] = static_cast<int16_t>(low);
         }
+    }
+
+    // All 64 coefficients quantised as the library's SIMD quantiser does it (|v| + c, two
+    // 16-bit high multiplies, the same values as Quantise), into out in zigzag order.
+    void All(const int16_t* in, int16_t out[64]) const {
+#if defined(__SSE2__)
+        for (int k = 0; k < 64; k += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+            const __m128i sign = _mm_srai_epi16(v, 15);
+            __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+            m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(correction + k)));
+            m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(reciprocal + k)));
+            m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(scale + k)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_sub_epi16(_mm_xor_si128(m, sign), sign));
+        }
+#else
+        for (int k = 0; k < 64; ++k) out[k] = Quantise(in[k], divisors[k]);
+#endif
     }
 
     // Bit k set: coefficient k of the block does not quantise to 0.
@@ -562,10 +584,17 @@ JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIM
         for (int b = 0; b < plane.blocksWide; ++b) {
             const int16_t* in = plane.Block(row, b);
             JCOEF* block = out[b];
+            const uint64_t coded = z.NonZero(in) & ~uint64_t{1};
+            if (__builtin_popcountll(coded) > 12) {  // a busy block: all at once
+                alignas(16) int16_t q[64];
+                z.All(in, q);
+                for (int k = 0; k < 64; ++k) block[kZigzag[k]] = q[k];
+                continue;
+            }
             std::memset(block, 0, sizeof(JCOEF) * DCTSIZE2);
             block[0] = Quantise(in[0], z.divisors[0]);
-            for (uint64_t coded = z.NonZero(in) & ~uint64_t{1}; coded; coded &= coded - 1) {
-                const int k = __builtin_ctzll(coded);
+            for (uint64_t rest = coded; rest; rest &= rest - 1) {
+                const int k = __builtin_ctzll(rest);
                 block[kZigzag[k]] = Quantise(in[k], z.divisors[k]);
             }
         }
@@ -818,8 +847,12 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
     auto countBlock = [&](int ci, const int16_t* in) {
         const int t = ci == 0 ? 0 : 1;
         const ZigzagQuantiser& z = quantisers[t];
-        // Only the coded coefficients are quantised, one by one, for their size.
+        // Only the coded coefficients are quantised, one by one, for their size; a busy
+        // block all at once.
         uint64_t nonZero = z.NonZero(in);
+        alignas(16) int16_t q[64];
+        const bool busy = __builtin_popcountll(nonZero) > 12;
+        if (busy) z.All(in, q);
         const int dc = Quantise(in[0], divisors[t][0]);
         const int diff = dc - lastDc[ci];
         lastDc[ci] = dc;
@@ -837,8 +870,9 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
                 ++ac[0xF0];
                 run -= 16;
             }
-            const int16_t v = in[k];
-            const int bits = BitLength(QuantiseMagnitude(static_cast<uint16_t>(v < 0 ? -v : v), z.divisors[k]));
+            const int16_t v = busy ? q[k] : in[k];
+            const unsigned m = static_cast<uint16_t>(v < 0 ? -v : v);
+            const int bits = BitLength(busy ? m : QuantiseMagnitude(static_cast<uint16_t>(m), z.divisors[k]));
             ++ac[(run << 4) + bits];
             blockBits += bits;
             last = k;
