@@ -247,6 +247,12 @@ bool QuantTables(int quality, uint16_t out[2][DCTSIZE2]) {
     return true;
 }
 
+// The zigzag order in which blocks are coded: position k holds natural index kZigzag[k].
+constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
 // The marker bytes of every file we write, whatever its picture: SOI, the JFIF APP0, two
 // quantisation tables, the frame header, the scan header and EOI (the Huffman tables,
 // whose size varies, are left out).
@@ -260,12 +266,13 @@ void JpegSizeFloor::Begin() {
     learnt_ = false;
 }
 
-void JpegSizeFloor::Count(int table, const int16_t* block) {
+void JpegSizeFloor::Count(int table, const int16_t* block, uint64_t nonZero) {
     ++blocks_;
-    for (int k = 1; k < DCTSIZE2; ++k) {
+    for (nonZero &= ~uint64_t{1}; nonZero; nonZero &= nonZero - 1) {
+        const int k = __builtin_ctzll(nonZero);
         int a = block[k] < 0 ? -block[k] : block[k];
         if (a > kCap) a = kCap;
-        ++At(table, k, a);  // magnitude 0 is counted too and never read
+        ++At(table, k, a);
     }
 }
 
@@ -288,7 +295,7 @@ uint64_t JpegSizeFloor::CodedBits(const uint16_t tables[2][64]) const {
     uint64_t bits = blocks_;  // one DC code per block
     for (int t = 0; t < 2; ++t) {
         for (int k = 1; k < DCTSIZE2; ++k) {
-            const int64_t q = tables[t][k];
+            const int64_t q = tables[t][kZigzag[k]];
             for (int j = 1; j < 40; ++j) {
                 const int64_t num = (int64_t{1} << (j - 1)) * 8 * q - 4 * q + 4;
                 const int64_t threshold = (num + 7) / 8;
@@ -423,11 +430,6 @@ PELMARO_VECTOR_CLONES void ForwardDct(int32_t data[64][kLanes]) {
     DctPass<1>(data);
 }
 
-// The zigzag order in which blocks are coded: position k holds natural index kZigzag[k].
-constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // Eight transformed blocks (coefficient i of block b at data[i][b]) stored one after the
 // other in zigzag order, as 16-bit values.
@@ -551,6 +553,10 @@ struct ZigzagQuantiser {
     }
 };
 
+// A block with coded coefficients past the first sixteen in zigzag order has, as a rule,
+// many: it is quantised all at once rather than coefficient by coefficient.
+inline bool Busy(uint64_t coded) { return (coded >> 16) != 0; }
+
 // The coefficient arrays handed to jpeg_write_coefficients: the library asks for block
 // rows through the memory manager's access_virt_barray, which hands out the prepared
 // coefficients quantised on the spot into a buffer of one block row group.
@@ -585,7 +591,7 @@ JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIM
             const int16_t* in = plane.Block(row, b);
             JCOEF* block = out[b];
             const uint64_t coded = z.NonZero(in) & ~uint64_t{1};
-            if (__builtin_popcountll(coded) > 12) {  // a busy block: all at once
+            if (Busy(coded)) {  // all at once
                 alignas(16) int16_t q[64];
                 z.All(in, q);
                 for (int k = 0; k < 64; ++k) block[kZigzag[k]] = q[k];
@@ -851,7 +857,7 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
         // block all at once.
         uint64_t nonZero = z.NonZero(in);
         alignas(16) int16_t q[64];
-        const bool busy = __builtin_popcountll(nonZero) > 12;
+        const bool busy = Busy(nonZero);
         if (busy) z.All(in, q);
         const int dc = Quantise(in[0], divisors[t][0]);
         const int diff = dc - lastDc[ci];
@@ -1000,8 +1006,11 @@ bool PreparedJpeg::LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned thread
     const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
     auto learn = [this, per, mcuRows](JpegSizeFloor* floor, int band) {
         // At quality 100 every quantiser is 1: the coefficients divided by 8, rounded.
-        const Divisor eight = DivisorOf(8);
-        int16_t block[64];
+        Divisor eights[64];
+        for (Divisor& d : eights) d = DivisorOf(8);
+        ZigzagQuantiser eight;
+        eight.Set(eights);
+        alignas(16) int16_t block[64];
         const int first = band * per, end = std::min(mcuRows, first + per);
         for (int ci = 0; ci < 3; ++ci) {
             const Plane& plane = planes_[ci];
@@ -1010,8 +1019,8 @@ bool PreparedJpeg::LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned thread
             for (int r = first * rowsPerMcu; r < endRow; ++r) {
                 for (int b = 0; b < plane.blocksWide; ++b) {
                     const int16_t* in = plane.Block(r, b);
-                    for (int k = 0; k < 64; ++k) block[kZigzag[k]] = Quantise(in[k], eight);
-                    floor->Count(ci == 0 ? 0 : 1, block);
+                    eight.All(in, block);
+                    floor->Count(ci == 0 ? 0 : 1, block, eight.NonZero(in));
                 }
             }
         }

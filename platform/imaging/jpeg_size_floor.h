@@ -30,12 +30,14 @@ public:
     // Filled by PreparedJpeg::LearnFloor, on the thread that learns.
     static constexpr int kCap = 1024;  // larger magnitudes (beyond any AC value) count as this
     void Begin();
-    void Count(int table, const int16_t* block);  // one 8x8 block of quantised coefficients
+    // One 8x8 block of quantised coefficients in zigzag order; bit k of nonZero is set where
+    // coefficient k is not 0.
+    void Count(int table, const int16_t* block, uint64_t nonZero);
     void Finish();
 
 private:
     uint64_t CodedBits(const uint16_t tables[2][64]) const;
-    // counts_[table][a][k]: coefficients k (1..63) of magnitude >= a, after Finish; laid
+    // counts_[table][a][k]: coefficients k (1..63, zigzag) of magnitude >= a, after Finish; laid
     // out by magnitude first, since nearly all magnitudes are small.
     std::vector<uint32_t> counts_;
     uint64_t blocks_ = 0;
