@@ -155,7 +155,11 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
     auto floor = [&](int quality) -> size_t {
         if (!ready) return 0;
         if (quality < 100 && !learnt) learnt = prepared.LearnFloor(&bands, threads);
-        const size_t cheap = learnt ? imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality) : 0;
+        size_t cheap = learnt ? imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality) : 0;
+        // Then with the DC codes counted (a pass over one coefficient a block).
+        if (learnt && cheap <= limit) {
+            cheap = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality, prepared.DcBits(quality));
+        }
         if (cheap > limit) { if (getenv("FIT_TRACE")) fprintf(stderr, "q%d floor %zu > %zu\n", quality, cheap, limit); return cheap; }
         if (!prepared.Plan(quality, &coding, threads, limit)) return 0;
         if (getenv("FIT_TRACE")) fprintf(stderr, "q%d floor %zu plan %zu complete %d (limit %zu)\n", quality, cheap, coding.unstuffedBytes, coding.complete, limit);

@@ -263,11 +263,13 @@ constexpr size_t kFixedMarkerBytes = 2 + 18 + 2 * 69 + 19 + 14 + 2;
 void JpegSizeFloor::Begin() {
     counts_.assign(static_cast<size_t>(2) * (kCap + 1) * 64, 0);
     blocks_ = 0;
+    tableBlocks_[0] = tableBlocks_[1] = 0;
     learnt_ = false;
 }
 
 void JpegSizeFloor::Count(int table, const int16_t* block, uint64_t nonZero) {
     ++blocks_;
+    ++tableBlocks_[table];
     for (nonZero &= ~uint64_t{1}; nonZero; nonZero &= nonZero - 1) {
         const int k = __builtin_ctzll(nonZero);
         int a = block[k] < 0 ? -block[k] : block[k];
@@ -291,9 +293,13 @@ void JpegSizeFloor::Finish() {
 // coefficient with m >= 1 is coded as one Huffman code of at least one bit followed by
 // BitLength(m) or more magnitude bits; BitLength(m) counts the j >= 1 with m >= 2^(j-1),
 // and m >= 2^(j-1) exactly when a >= ceil((2^(j-1) 8Q - 4Q + 4) / 8).
-uint64_t JpegSizeFloor::CodedBits(const uint16_t tables[2][64]) const {
-    uint64_t bits = blocks_;  // one DC code per block
+// A coefficient of magnitude 0 at quality 100 (|v| <= 3) is 0 at every quality, so every
+// block but those with a last coefficient of magnitude 1 or more at quality 100 ends in an
+// end-of-block code.
+uint64_t JpegSizeFloor::CodedAcBits(const uint16_t tables[2][64]) const {
+    uint64_t bits = 0;
     for (int t = 0; t < 2; ++t) {
+        bits += tableBlocks_[t] - At(t, DCTSIZE2 - 1, 1);
         for (int k = 1; k < DCTSIZE2; ++k) {
             const int64_t q = tables[t][kZigzag[k]];
             for (int j = 1; j < 40; ++j) {
@@ -309,15 +315,19 @@ uint64_t JpegSizeFloor::CodedBits(const uint16_t tables[2][64]) const {
     return bits;
 }
 
-size_t JpegSizeFloor::AtQuality(const JpegSizeFloor* bands, size_t count, int quality) {
+size_t JpegSizeFloor::AtQuality(const JpegSizeFloor* bands, size_t count, int quality, uint64_t dcBits) {
     if (count == 0) return 0;
     for (size_t b = 0; b < count; ++b) {
         if (!bands[b].learnt_) return 0;
     }
     uint16_t tables[2][DCTSIZE2];
     if (!QuantTables(quality < 0 ? 0 : quality > 100 ? 100 : quality, tables)) return 0;
-    uint64_t bits = 0;
-    for (size_t b = 0; b < count; ++b) bits += bands[b].CodedBits(tables);
+    uint64_t bits = 0, blocks = 0;
+    for (size_t b = 0; b < count; ++b) {
+        bits += bands[b].CodedAcBits(tables);
+        blocks += bands[b].blocks_;
+    }
+    bits += std::max(blocks, dcBits);  // at least one bit of DC code a block
     return kFixedMarkerBytes + static_cast<size_t>((bits + 7) / 8);
 }
 
@@ -996,6 +1006,48 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads, size_t ma
     coding->unstuffedBytes = kFixedMarkerBytes + 4 * 21 + symbols + static_cast<size_t>((bits + 7) / 8);
     coding->complete = true;
     return true;
+}
+
+uint64_t PreparedJpeg::DcBits(int quality) const {
+    if (!ready()) return 0;
+    uint16_t tables[2][DCTSIZE2];
+    if (!QuantTables(std::clamp(quality, 0, 100), tables)) return 0;
+    const Divisor dc[2] = {DivisorOf(static_cast<unsigned>(tables[0][0]) << 3),
+                           DivisorOf(static_cast<unsigned>(tables[1][0]) << 3)};
+    // The DC differences of the real blocks in coding order; the dummy blocks at the right
+    // and bottom edges repeat the DC before them, so leaving them out changes no other
+    // difference and only drops symbols.
+    long counts[2][257] = {};
+    uint64_t magnitude = 0;
+    int last[3] = {0, 0, 0};
+    auto code = [&](int ci, const int16_t* block) {
+        const int t = ci == 0 ? 0 : 1;
+        const int value = Quantise(block[0], dc[t]);
+        const int diff = value - last[ci];
+        last[ci] = value;
+        const int bits = BitLength(static_cast<unsigned>(diff < 0 ? -diff : diff));
+        ++counts[t][bits];
+        magnitude += bits;
+    };
+    const Plane& luma = planes_[0];
+    for (int m = 0; m < planes_[1].blocksHigh; ++m) {
+        for (int c = 0; c < planes_[1].blocksWide; ++c) {
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int r = 2 * m + dy, col = 2 * c + dx;
+                    if (r < luma.blocksHigh && col < luma.blocksWide) code(0, luma.Block(r, col));
+                }
+            code(1, planes_[1].Block(m, c));
+            code(2, planes_[2].Block(m, c));
+        }
+    }
+    uint64_t bits = magnitude;
+    for (int t = 0; t < 2; ++t) {
+        uint64_t symbols = 0;
+        for (long n : counts[t]) symbols += static_cast<uint64_t>(n);
+        bits += std::max(symbols, LeastCodeBits(counts[t]));  // every code is a bit or more
+    }
+    return bits;
 }
 
 bool PreparedJpeg::LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned threads) const {

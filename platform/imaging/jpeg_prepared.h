@@ -52,6 +52,12 @@ public:
     // one), side by side; JpegSizeFloor::AtQuality of all the bands together gives it.
     bool LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned threads = 1) const;
 
+    // Bits that the DC codes and magnitudes of the file at a quality are sure to take (the
+    // DC values quantised, their differences counted, the best code for those counts): for
+    // JpegSizeFloor::AtQuality. One pass over the blocks' first coefficients; 0 when not
+    // prepared.
+    uint64_t DcBits(int quality) const;
+
     // One component's blocks of 64 unquantised coefficients (in zigzag order, the order
     // they are coded in; scaled by 8), row by row.
     struct Plane {

@@ -5,6 +5,7 @@
 // unquantised DCT value down to a span of 8. At a coarser quality each coefficient is then
 // known to be at least a certain size; every coefficient known to be non-zero costs at
 // least one Huffman bit plus its magnitude bits, every block at least one bit for its DC
+// code, every block whose last coefficient is sure to be 0 one bit for its end-of-block
 // code, and the markers a fixed number of bytes. The sum is a true lower bound, cheap
 // enough to evaluate for every quality, so a search can rule out qualities whose files are
 // sure to be too large without encoding them.
@@ -23,7 +24,9 @@ class JpegSizeFloor {
 public:
     // Bytes that EncodeJpeg(image, quality) is sure to reach, for the floors learnt from the
     // bands that make up the picture; 0 unless every band is learnt.
-    static size_t AtQuality(const JpegSizeFloor* bands, size_t count, int quality);
+    // With dcBits (PreparedJpeg::DcBits at the same quality) the DC codes are counted as
+    // that many bits rather than one a block.
+    static size_t AtQuality(const JpegSizeFloor* bands, size_t count, int quality, uint64_t dcBits = 0);
     size_t AtQuality(int quality) const { return AtQuality(this, 1, quality); }
     bool learnt() const { return learnt_; }
 
@@ -36,11 +39,12 @@ public:
     void Finish();
 
 private:
-    uint64_t CodedBits(const uint16_t tables[2][64]) const;
+    uint64_t CodedAcBits(const uint16_t tables[2][64]) const;  // AC codes and end-of-block codes
     // counts_[table][a][k]: coefficients k (1..63, zigzag) of magnitude >= a, after Finish; laid
     // out by magnitude first, since nearly all magnitudes are small.
     std::vector<uint32_t> counts_;
     uint64_t blocks_ = 0;
+    uint64_t tableBlocks_[2] = {0, 0};
     bool learnt_ = false;
     uint32_t& At(int table, int k, int a) { return counts_[(static_cast<size_t>(table) * (kCap + 1) + a) * 64 + k]; }
     uint32_t At(int table, int k, int a) const {

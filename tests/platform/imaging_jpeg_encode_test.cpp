@@ -267,8 +267,14 @@ TEST(ImagingJpegEncode, SizeFloorIsNeverAboveTheFileAtAnyQualityOfRealPictures) 
         ASSERT_TRUE(prepared.LearnFloor(&bands, 3));
         for (int quality = 0; quality <= 100; ++quality) {
             const size_t floor = imaging::JpegSizeFloor::AtQuality(whole.data(), whole.size(), quality);
+            const size_t file = imaging::EncodeJpeg(p.image, quality).size();
             EXPECT_GT(floor, 0u);
-            EXPECT_LE(floor, imaging::EncodeJpeg(p.image, quality).size()) << p.name << " quality " << quality;
+            EXPECT_LE(floor, file) << p.name << " quality " << quality;
+            // With the DC codes counted it is higher, and still not past the file.
+            const size_t withDc =
+                imaging::JpegSizeFloor::AtQuality(whole.data(), whole.size(), quality, prepared.DcBits(quality));
+            EXPECT_GE(withDc, floor) << p.name << " quality " << quality;
+            EXPECT_LE(withDc, file) << p.name << " quality " << quality;
             EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality), floor)
                 << p.name << " quality " << quality;
         }
@@ -282,6 +288,7 @@ TEST(ImagingJpegEncode, SizeFloorIsNeverAboveTheFileAtAnyQualityOfRealPictures) 
               imaging::EncodeJpeg(photo, 100).size());
     // Nothing is learnt of a picture that was never prepared.
     EXPECT_FALSE(imaging::PreparedJpeg().LearnFloor(&floor));
+    EXPECT_EQ(imaging::PreparedJpeg().DcBits(50), 0u);
     EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(nullptr, 0, 50), 0u);
 }
 
