@@ -6,8 +6,6 @@
 #include <exception>
 #include <thread>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/imaging/encode.h"
 #include "platform/imaging/jpeg_prepared.h"
@@ -160,9 +158,8 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
         if (learnt && cheap <= limit) {
             cheap = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality, prepared.DcBits(quality));
         }
-        if (cheap > limit) { if (getenv("FIT_TRACE")) fprintf(stderr, "q%d floor %zu > %zu\n", quality, cheap, limit); return cheap; }
+        if (cheap > limit) return cheap;
         if (!prepared.Plan(quality, &coding, threads, limit)) return 0;
-        if (getenv("FIT_TRACE")) fprintf(stderr, "q%d floor %zu plan %zu complete %d (limit %zu)\n", quality, cheap, coding.unstuffedBytes, coding.complete, limit);
         return coding.unstuffedBytes;
     };
     // An unprepared picture gives no file: the search reports the encoder's failure.
