@@ -247,6 +247,7 @@ void Build(MainWindow* w) {
     w->setWindowIcon(QIcon(QStringLiteral(":/forms/main_window_icon.png")));
     ApplyLayoutFonts(w);
     PlaceInClientArea(g_ui.可视画板);
+    FillSizePresets();
     g_ui.可视画板->setFocusPolicy(Qt::StrongFocus);
     w->CentreOnScreen();
     WireEvents(w);

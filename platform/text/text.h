@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// Typed and computed numbers are compared within this tolerance: a - b < -kNumberTolerance
+// is "a below b", |a| <= kNumberTolerance is "a is zero".
+constexpr double kNumberTolerance = 1e-7;
+
 // The number at the start of a text. Full-width forms count as their ASCII letters, leading
 // blanks (spaces, tabs, line breaks, the ideographic space) are skipped, then the longest
 // leading decimal number is taken: an optional sign, digits, an optional point and digits,

@@ -10,12 +10,11 @@
 #include "camera/batch_settings_file.h"
 #include "camera/records.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
 namespace {
-
-constexpr double kTolerance = 1e-7;
 
 class JpgTargetTest : public ::testing::Test {
 protected:
@@ -41,8 +40,8 @@ TEST_F(JpgTargetTest, TypedKilobytesGiveTheTargetInBytes) {
     }
     // 30.01 KB: a 30730-byte file fits, a 30731-byte one does not.
     box->SetTextFromCode(QStringLiteral("30.01"));
-    EXPECT_LE(30730 - CaptureFrame.jpgTargetBytes, kTolerance);
-    EXPECT_GT(30731 - CaptureFrame.jpgTargetBytes, kTolerance);
+    EXPECT_LE(30730 - CaptureFrame.jpgTargetBytes, kNumberTolerance);
+    EXPECT_GT(30731 - CaptureFrame.jpgTargetBytes, kNumberTolerance);
 }
 
 // The spin arrows step the number; below 1 it becomes "500" after a moment at the stepped value.

@@ -40,6 +40,11 @@ TEST(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
     EXPECT_FALSE(ui.纵向滚动条->isEnabled());
     EXPECT_EQ(ui.尺寸组合框->currentIndex(), 0);
     EXPECT_EQ(ui.尺寸组合框->currentText(), QStringLiteral("默认"));
+    QStringList presets;
+    for (int i = 0; i < ui.尺寸组合框->count(); ++i) presets << ui.尺寸组合框->itemText(i);
+    EXPECT_EQ(presets, QStringList({"默认", "自定义", "身份证", "1寸照", "2寸照", "论坛头像"}));
+    EXPECT_EQ(ui.像宽编辑框->text(), QStringLiteral("160"));
+    EXPECT_EQ(ui.像高编辑框->text(), QStringLiteral("210"));
 
     // The layout's own view of 411 by 279 centres the 160 by 210 frame at 125, 34.
     EXPECT_EQ(gui::Width(ui.可视画板), 411);

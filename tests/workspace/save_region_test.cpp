@@ -21,6 +21,7 @@
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
+#include "platform/text/text.h"
 #include "workspace/save_region.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
@@ -154,7 +155,7 @@ TEST_F(SaveRegionTest, JpgIsTheHighestQualityWithinTheTarget) {
     auto highestFitting = [](const imaging::Image& image, double target) {
         for (int q = 100; q >= 0; --q) {
             imaging::Bytes bytes = imaging::EncodeJpeg(image, q);
-            if (static_cast<double>(bytes.size()) - target <= 1e-7) return bytes;
+            if (static_cast<double>(bytes.size()) - target <= kNumberTolerance) return bytes;
         }
         return imaging::Bytes();
     };
