@@ -241,6 +241,7 @@ void WireEvents(MainWindow* w) {
 }
 
 void Build(MainWindow* w) {
+    g_ui = MainWindowUi{};
     g_ui.setupUi(w);
     g_ui.window = w;
     g_ui.截图时钟 = new gui::Timer(w);

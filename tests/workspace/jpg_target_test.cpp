@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -14,11 +13,12 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/view_fixture.h"
+
 namespace {
 
-class JpgTargetTest : public ::testing::Test {
+class JpgTargetTest : public testsupport::MainWindowTest {
 protected:
-    void SetUp() override { LoadMainWindow(); }
 };
 
 TEST_F(JpgTargetTest, TypedKilobytesGiveTheTargetInBytes) {
@@ -76,9 +76,9 @@ TEST_F(JpgTargetTest, SpinStepsAndReplacesNumbersBelowOne) {
 }
 
 TEST_F(JpgTargetTest, BatchJpgKeyIsWrittenOnlyForJpgBatches) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SetSettingsFolderForTesting(dir.path().toStdString());
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const testsupport::SettingsFolderGuard settings(dir.path());
     MainWindowUi& ui = Main();
     CameraPreview.windowOpen = 1;
     BatchSession.batchModeOn = 1;
@@ -103,7 +103,6 @@ TEST_F(JpgTargetTest, BatchJpgKeyIsWrittenOnlyForJpgBatches) {
     CameraPreview.windowOpen = 0;  // closed: nothing happens, even with batch mode on
     ui.数值编辑框->SetTextFromCode(QStringLiteral("40"));
     EXPECT_EQ(ReadBatchFrameKeys().jpgKb, "30.0");
-    SetSettingsFolderForTesting("");
 }
 
 TEST_F(JpgTargetTest, FocusOnTheSignOrTheFrameGoesToTheNumber) {

@@ -14,7 +14,13 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/program_records.h"
+
 namespace {
+
+using MainWindowStartup = testsupport::ProgramTest;
+using MainWindowLayout = testsupport::ProgramTest;
+using MainWindowShutdown = testsupport::ProgramTest;
 
 struct FrameRect {
     int left, top, width, height;
@@ -28,7 +34,7 @@ void ExpectCapturePanelOnFrame() {
     EXPECT_EQ(gui::Height(ui.截图画板), CaptureFrame.height);
 }
 
-TEST(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
+TEST_F(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
 
@@ -68,7 +74,7 @@ TEST(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
     EXPECT_FALSE(ui.window->windowIcon().isNull());
 }
 
-TEST(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
+TEST_F(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     struct Case {
@@ -103,7 +109,7 @@ TEST(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
 
 // Two menus of plain items: no shortcut, all enabled, none ticked; "关于…" ends in the
 // one-character ellipsis.
-TEST(MainWindowStartup, MenuBarHoldsTheItems) {
+TEST_F(MainWindowStartup, MenuBarHoldsTheItems) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     const QList<QAction*> menus = ui.menubar->actions();
@@ -136,7 +142,7 @@ TEST(MainWindowStartup, MenuBarHoldsTheItems) {
 
 // Only the controls the layout gives a font have it: the headshot group's bold caption font
 // does not pass on to the controls inside the group.
-TEST(MainWindowStartup, ControlsHaveTheirLayoutFonts) {
+TEST_F(MainWindowStartup, ControlsHaveTheirLayoutFonts) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     const QFont standard = gui::DefaultGuiFont();
@@ -172,7 +178,7 @@ TEST(MainWindowStartup, ControlsHaveTheirLayoutFonts) {
     }
 }
 
-TEST(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
+TEST_F(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     struct Case {
@@ -214,7 +220,7 @@ TEST(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
 }
 
 // The frame is centred on its floored half size, negative and extreme sizes included.
-TEST(MainWindowLayout, ResizeCentresFramesOfAnySize) {
+TEST_F(MainWindowLayout, ResizeCentresFramesOfAnySize) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     struct Case {
@@ -238,7 +244,7 @@ TEST(MainWindowLayout, ResizeCentresFramesOfAnySize) {
     }
 }
 
-TEST(MainWindowLayout, ResizeWithPictureRedrawsTheView) {
+TEST_F(MainWindowLayout, ResizeWithPictureRedrawsTheView) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     QImage red(100, 100, QImage::Format_RGB32);
@@ -257,7 +263,7 @@ TEST(MainWindowLayout, ResizeWithPictureRedrawsTheView) {
 }
 
 // Closing MainWindow ends the program even while another window would keep it running.
-TEST(MainWindowShutdown, ClosingEndsTheProgram) {
+TEST_F(MainWindowShutdown, ClosingEndsTheProgram) {
     qApp->setQuitOnLastWindowClosed(false);
     LoadMainWindow();
     ASSERT_TRUE(GdiPlusSessionRunning());
@@ -266,6 +272,7 @@ TEST(MainWindowShutdown, ClosingEndsTheProgram) {
     EXPECT_EQ(qApp->exec(), 0);
     EXPECT_TRUE(PictureView.pictureHandle.isNull());
     EXPECT_FALSE(GdiPlusSessionRunning());
+    qApp->setQuitOnLastWindowClosed(true);
 }
 
 }  // namespace

@@ -29,9 +29,8 @@ QImage Plain(int w, int h, QColor c) { return testsupport::PlainPicture(w, h, c)
 // A picture as a load leaves it: scrolled to the middle.
 void Show(const QImage& picture, double zoom) { testsupport::ShowInView(picture, zoom); }
 
-class PictureViewTest : public ::testing::Test {
+class PictureViewTest : public testsupport::MainWindowTest {
 protected:
-    void SetUp() override { LoadMainWindow(); }
     MainWindowUi& ui = Main();
 };
 
