@@ -173,9 +173,10 @@ TEST(Folders, ProgramAndSettingsFolders) {
     EXPECT_EQ(std::string(cwd) + "/", program);
 
     EXPECT_EQ(SettingsFolder(), program);  // the build folder is writable
-    SetSettingsFolderForTesting("/tmp/somewhere");
-    EXPECT_EQ(SettingsFolder(), "/tmp/somewhere/");
-    SetSettingsFolderForTesting("");
+    {
+        const testsupport::SettingsFolderGuard settings("/tmp/somewhere");
+        EXPECT_EQ(SettingsFolder(), "/tmp/somewhere/");
+    }
     EXPECT_EQ(SettingsFolder(), program);
 }
 
