@@ -112,6 +112,18 @@ TEST_F(OpenPictureTest, OpeningFitsALargePhotoIntoTheView) {
     EXPECT_FALSE(ui.纵向滚动条->isEnabled());
 }
 
+// 打开 in the 文件 menu asks for the file and opens it.
+TEST_F(OpenPictureTest, OpenFromTheMenuLoadsThePicture) {
+    const std::string path = Picture("menu.png", 40, 30, 0xFF102030u);
+    gui::DialogScript script;
+    script.Path(QString::fromStdString(path));
+    ASSERT_TRUE(testsupport::ChooseFromMenu(Main().menuOpen));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].kind, gui::DialogKind::Open);
+    EXPECT_EQ(PictureView.hasPicture, 1);
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(40, 30));
+}
+
 TEST_F(OpenPictureTest, CancelledDialogChangesNothing) {
     gui::DialogScript script;
     script.Cancel();
