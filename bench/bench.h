@@ -5,3 +5,4 @@
 int BenchDecode(int argc, char** argv);   // decode FILE
 int BenchRebuild(int argc, char** argv);  // rebuild FILE
 int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
+int BenchStroke(int argc, char** argv);   // stroke FILE

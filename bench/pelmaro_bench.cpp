@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
         {"decode", BenchDecode, "decode FILE"},
         {"rebuild", BenchRebuild, "rebuild FILE"},
         {"jpegfit", BenchJpegFit, "jpegfit IMAGE TARGET_KB"},
+        {"stroke", BenchStroke, "stroke FILE"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

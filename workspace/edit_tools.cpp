@@ -1,8 +1,157 @@
+// EditToolWindow beside MainWindow and the switching of its three tools.
 #include "workspace/edit_tools.h"
 
-void OnMenuEdit() {}
-void OnMainWindowMoved() {}
-void OnViewPanelRightDown(int, int, int) {}
-void OnTextInputBoxRightDown(int, int, int) {}
-void CancelAllTools() {}
-void ReapplyToolCursor(bool) {}
+#include <QString>
+
+#include "platform/gui/dialogs.h"
+#include "platform/gui/geometry.h"
+#include "workspace/edit_tool_window.h"
+#include "workspace/main_window.h"
+#include "workspace/picture_view.h"
+#include "workspace/records.h"
+#include "workspace/text_tool.h"
+#include "workspace/tool_pointers.h"
+#include "workspace/view_pointer.h"
+
+namespace {
+
+// EditToolWindow's outer width; it sits this far left of and below MainWindow's corner.
+constexpr int kToolWindowOffset = 75;
+
+void FocusView() { gui::Focus(Main().可视画板); }
+
+void PenOff() {
+    EditTools.penOn = 0;
+    Tools().画笔选择框->setChecked(false);
+}
+void TextOff() {
+    EditTools.textOn = 0;
+    Tools().文字选择框->setChecked(false);
+}
+void EyedropperOff() {
+    EditTools.eyedropperOn = 0;
+    Tools().吸管选择框->setChecked(false);
+}
+
+void PlaceBesideMainWindow() {
+    if (!Tools().window || !Main().window) return;
+    const QPoint corner = Main().window->Position();
+    EditToolWindow* tools = Tools().window;
+    // Top first, then left, as two separate writes.
+    tools->SetPosition(tools->Position().x(), corner.y() + kToolWindowOffset);
+    tools->SetPosition(corner.x() - kToolWindowOffset, tools->Position().y());
+}
+
+}  // namespace
+
+void OnMenuEdit() {
+    if (PictureView.hasPicture == 0) {
+        gui::Dialogs().MessageBox(QStringLiteral("请打开一张图片或拍照一幅图象再进行操作。"),
+                                  QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);
+        return;
+    }
+    if (EditTools.toolWindowShown == 1) {
+        EditTools.toolWindowShown = 0;
+        Tools().window->hide();
+        if (EditTools.textOn == 1) CommitPendingText();
+        PenOff();
+        TextOff();
+        EyedropperOff();
+        SetViewPointer(ToolPointer::Default);
+    } else {
+        EditTools.toolWindowShown = 1;
+        Tools().window->Show();
+        gui::Focus(Main().焦点框);
+    }
+    FocusView();
+}
+
+void OnMainWindowMoved() { PlaceBesideMainWindow(); }
+
+void OnEditToolWindowCreated() {
+    Tools().window->hide();
+    PlaceBesideMainWindow();
+}
+
+void OnPenCheckToggled() {
+    PictureView.leftButtonHeld = 0;
+    if (Tools().画笔选择框->isChecked()) {
+        if (EditTools.textOn == 1) CommitPendingText();
+        EditTools.penOn = 1;
+        EyedropperOff();
+        TextOff();
+        SetViewPointer(ToolPointer::Pen);
+        FocusView();
+    } else {
+        EditTools.penOn = 0;
+        SetViewPointer(ToolPointer::Default);
+        FocusView();
+        RefreshViewPanel();
+    }
+}
+
+void OnTextCheckToggled() {
+    if (Tools().文字选择框->isChecked()) {
+        if (EditTools.penOn == 1) RefreshViewPanel();
+        EditTools.textOn = 1;
+        PenOff();
+        EyedropperOff();
+        SetViewPointer(ToolPointer::IBeam);
+        FocusView();
+    } else {
+        EditTools.textOn = 0;
+        SetViewPointer(ToolPointer::Default);
+        FocusView();
+        CommitPendingText();
+    }
+}
+
+void OnEyedropperCheckToggled() {
+    if (Tools().吸管选择框->isChecked()) {
+        if (EditTools.penOn == 1) RefreshViewPanel();
+        if (EditTools.textOn == 1) CommitPendingText();
+        EditTools.eyedropperOn = 1;
+        PenOff();
+        TextOff();
+        SetViewPointer(ToolPointer::Eyedropper);
+        FocusView();
+    } else {
+        EditTools.eyedropperOn = 0;
+        SetViewPointer(ToolPointer::Default);
+        FocusView();
+    }
+}
+
+void OnViewPanelRightDown(int, int, int) { CancelAllTools(); }
+void OnTextInputBoxRightDown(int, int, int) { CancelAllTools(); }
+
+void CancelAllTools() {
+    MainWindowUi& ui = Main();
+    if (EditTools.textOn == 1) {
+        WriteTextBoxOnDisplay();
+        ui.文字输入编辑框->SetTextFromCode(QString());
+        ui.文字输入编辑框->hide();
+        CommitDisplayToPicture();
+    }
+    SetViewPointer(ToolPointer::Default);
+    PenOff();
+    EyedropperOff();
+    TextOff();
+    ui.文字输入编辑框->hide();
+    if (PictureView.hasPicture == 1) RefreshViewPanel();
+}
+
+void ReapplyToolCursor(bool includeText) {
+    if (EditTools.toolWindowShown != 1) return;
+    EditToolWindowUi& tools = Tools();
+    if (tools.画笔选择框->isChecked()) {
+        EditTools.penOn = 1;
+        SetViewPointer(ToolPointer::Pen);
+    } else if (tools.吸管选择框->isChecked()) {
+        EditTools.eyedropperOn = 1;
+        SetViewPointer(ToolPointer::Eyedropper);
+    } else if (includeText && tools.文字选择框->isChecked()) {
+        EditTools.textOn = 1;
+        SetViewPointer(ToolPointer::IBeam);
+    }
+}

@@ -1,7 +1,12 @@
 // Status-bar hints: moving the pointer over a control writes its hint.
 #pragma once
 
-/// The bare window area: the default hint; a release there ends a pen stroke.
+// Each hover handler writes its control's hint into MainStatusBar; those over the controls
+// outside the view and its scroll bars, frame buttons and size boxes also end a pen stroke
+// held over them (EndPenStroke), so that the stroke is committed.
+
+/// The bare window area ends a pen stroke; a release there marks a drag or stroke as no longer
+/// held, committing nothing.
 void OnMainWindowHover(int x, int y, int modifiers);
 void OnMainWindowMouseUp(int x, int y, int modifiers);
 /// One hover handler per control of MainWindow.
@@ -24,3 +29,15 @@ void OnSaveButtonHover(int x, int y, int modifiers);
 void OnHScrollHover(int x, int y, int modifiers);
 void OnVScrollHover(int x, int y, int modifiers);
 void OnMainStatusBarHover(int x, int y, int modifiers);
+/// EditToolWindow: its bare area and each of its controls.
+void OnEditToolWindowHover(int x, int y, int modifiers);
+void OnToolsGroupHover(int x, int y, int modifiers);
+void OnPenCheckHover(int x, int y, int modifiers);
+void OnTextCheckHover(int x, int y, int modifiers);
+void OnEyedropperCheckHover(int x, int y, int modifiers);
+void OnLineWidthGroupHover(int x, int y, int modifiers);
+void OnLineWidthSampleHover(int x, int y, int modifiers);
+void OnLineWidthBoxHover(int x, int y, int modifiers);
+void OnColourGroupHover(int x, int y, int modifiers);
+void OnPenColourPickerHover(int x, int y, int modifiers);
+void OnPalettePictureHover(int x, int y, int modifiers);

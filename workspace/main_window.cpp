@@ -135,6 +135,8 @@ void WireEvents(MainWindow* w) {
     });
     LeftDown(ui.可视画板, OnViewPanelMouseDown);
     LeftUp(ui.可视画板, OnViewPanelMouseUp);
+    gui::RouteHeldPointer(ui.可视画板);
+    gui::OnHeldPressLost(ui.可视画板, OnViewPanelPressLost);
     RightDown(ui.可视画板, OnViewPanelRightDown);
     gui::OnKeyDown(ui.可视画板, [](int key, int mods) { return OnViewPanelKeyDown(key, mods); });
     gui::OnWheel(ui.可视画板, [](int notches, int mods, int, int) {
@@ -169,6 +171,7 @@ void WireEvents(MainWindow* w) {
         return true;
     });
     RightDown(ui.文字输入编辑框, OnTextInputBoxRightDown);
+    ui.文字输入编辑框->setContextMenuPolicy(Qt::NoContextMenu);  // the right press cancels the tools
 
     // Output size, preset, colour, JPG target.
     gui::OnActivated(ui.尺寸组合框, [](int) { OnSizePresetComboChanged(); });

@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/gui/dialogs.h"
 #include "platform/text/text.h"
+#include "workspace/frame_capture.h"
 #include "workspace/save_region.h"
 #include "workspace/text_tool.h"
 #include "workspace/main_window.h"
@@ -94,8 +95,7 @@ void SaveFramedRegion() {
         FocusView();
         return;
     }
-    // The frame's block of what the view shows, read through the hidden panel that sits on it.
-    CreateGdiPlusBitmap(Main().截图画板->Picture(CaptureFrame.width, CaptureFrame.height));
+    CreateGdiPlusBitmap(CaptureFramedRegion());
 
     const int encoder = EncoderForName(path);
     if (encoder == 0) {

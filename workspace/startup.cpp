@@ -8,6 +8,7 @@
 #include "platform/gui/geometry.h"
 #include "platform/text/text.h"
 #include "workspace/capture_frame.h"
+#include "workspace/edit_tool_window.h"
 #include "workspace/startup.h"
 #include "workspace/main_window.h"
 #include "workspace/open_picture.h"
@@ -60,6 +61,8 @@ void OnMainWindowCreated() {
     AppState.tempDir = PrivateTempFolder();
 
     AcceptFileDropsOn(ui.可视画板);
+
+    LoadEditToolWindow();
 
     AppState.dragFullWindowsWasOn = DragFullWindowsSetting();
     SetDragFullWindowsSetting(0);

@@ -1,4 +1,5 @@
-// The text tool: TextInputBox over the view and committing its line into the picture.
+// The text tool: TextInputBox over the view, committing its line into the picture, and the
+// font dialog behind a right click on the text tool's button.
 #pragma once
 
 /// Draws pending text of the text box into the picture and empties the box.
@@ -7,3 +8,8 @@ void CommitPendingText();
 void OnTextInputBoxChanged();
 /// Enter in TextInputBox writes the line and moves the box one line down.
 void OnTextInputBoxKeyDown(int key, int modifiers);
+/// Right press on TextCheck: the font dialog; after OK its font and colour are the text tool's
+/// and the text tool is on.
+void OnTextCheckRightDown();
+/// Writes the box's text (also when empty) on DisplayPanel at (box left, box top + 3).
+void WriteTextBoxOnDisplay();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 class QWidget;
@@ -15,6 +16,9 @@ void SetCursor(QWidget* widget, CursorKind kind);
 // A cursor from the bytes of a .CUR file (its first image and hot spot). name identifies it when
 // read back. False (and the cursor unchanged) when the bytes are no cursor.
 bool SetCursorFromCur(QWidget* widget, const QByteArray& curFile, const QString& name);
+// The picture of a .CUR file through our own decoder, its AND mask made transparent; null when
+// the bytes are no cursor.
+QImage CursorImageOf(const QByteArray& curFile);
 CursorKind CursorOf(const QWidget* widget);
 // The name given to SetCursorFromCur, empty for a built-in cursor.
 QString CursorName(const QWidget* widget);

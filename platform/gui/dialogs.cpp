@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -140,7 +141,17 @@ std::optional<FontChoice> QtDialogService::ChooseFont(const FontChoice& initial)
     auto* fonts = new QFontDialog(&dlg);
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    QFont f(initial.face);
+    // A layout face such as "宋体" is offered as the installed font that stands for it.
+    QString face = initial.face;
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(face)) {
+        // Qt keeps substitutes in lower case; the dialog lists the installed spelling.
+        const QString stand = QFont::substitute(face);
+        for (const QString& family : installed) {
+            if (family.compare(stand, Qt::CaseInsensitive) == 0) face = family;
+        }
+    }
+    QFont f(face);
     f.setPointSize(initial.pointSize > 0 ? initial.pointSize : 9);
     f.setBold(initial.bold);
     f.setItalic(initial.italic);

@@ -16,17 +16,6 @@
 namespace gui {
 namespace {
 
-// The image as a 24-bit BMP file (no resolution); 0 x 0 gives the headers alone.
-std::vector<uint8_t> BmpFileOf(const QImage& image) {
-    if (image.isNull()) return imaging::WriteBmpBytes(imaging::PixelRows{}, imaging::BmpLayout{});
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    if (rgb.isNull()) return {};
-    const imaging::PixelRows rows{rgb.width(), rgb.height(),
-                                  reinterpret_cast<const uint32_t*>(rgb.constBits()),
-                                  static_cast<size_t>(rgb.bytesPerLine()) / sizeof(uint32_t)};
-    return imaging::WriteBmpBytes(rows, imaging::BmpLayout{});
-}
-
 // A bitmap of that size in the fill colour; null when the size is beyond the budget or the
 // memory cannot be had.
 QImage BlankImage(QSize size, const QColor& fill) {
@@ -67,6 +56,17 @@ void Blit(QImage& dst, const QImage& src, QRect srcRect, QPoint dstPos) {
 bool BitmapAffordable(int64_t width, int64_t height) {
     if (width < 0 || height < 0) return false;
     return width == 0 || height == 0 || (width <= kMaxBitmapPixels && height <= kMaxBitmapPixels / width);
+}
+
+std::vector<uint8_t> BmpFileOf(const QImage& image) {
+    if (!BitmapAffordable(image.width(), image.height())) return {};
+    if (image.isNull()) return imaging::WriteBmpBytes(imaging::PixelRows{}, imaging::BmpLayout{});
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull()) return {};
+    const imaging::PixelRows rows{rgb.width(), rgb.height(),
+                                  reinterpret_cast<const uint32_t*>(rgb.constBits()),
+                                  static_cast<size_t>(rgb.bytesPerLine()) / sizeof(uint32_t)};
+    return imaging::WriteBmpBytes(rows, imaging::BmpLayout{});
 }
 
 QImage StretchImage(const QImage& image, int width, int height) {

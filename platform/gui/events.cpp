@@ -121,6 +121,11 @@ bool RunAll(std::vector<Hook>& hooks, const Args&... args) {
     return go;
 }
 
+QPoint g_lastPointer;
+
+class Hooks;
+Hooks* FindHooks(QWidget* w);
+
 class Hooks : public QObject {
 public:
     explicit Hooks(QWidget* widget) : QObject(widget), widget_(widget) {
@@ -131,10 +136,30 @@ public:
     std::vector<MouseHook> down, up, move, dblclick;
     std::vector<KeyHook> keyDown;
     std::vector<WheelHook> wheel;
+    std::vector<PlainHook> pressLost;
+    bool routed = false;
+
+    // A mouse event routed here from a widget that holds a press: the hooks run as for a
+    // plain event over this widget; Qt's own handling stays with the pressing widget.
+    void RunRouted(std::vector<MouseHook>& list, const QPoint& global, int buttons, int modifiers) {
+        if (list.empty()) return;
+        const QPoint p = widget_->mapFromGlobal(global) - ClientOrigin(widget_);
+        RunAll(list, buttons, modifiers, p.x(), p.y());
+    }
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override {
-        if (obj != widget_ || EventsHeld()) return false;
+        if (obj != widget_) {
+            // The window of a routed widget: a deactivation ends a held press.
+            if (e->type() == QEvent::WindowDeactivate && !EventsHeld()) PressLost();
+            return false;
+        }
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress ||
+            e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick) {
+            g_lastPointer = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        }
+        if (EventsHeld()) return false;
+        if (routed && pressed_ && RouteHeld(e)) return false;
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
@@ -179,6 +204,64 @@ protected:
     }
 
 private:
+    void RunLost() {
+        for (auto& h : pressLost) {
+            if (h) Guard(h);
+        }
+    }
+
+    // The held press ends without our release hooks.
+    void PressLost() {
+        if (!routed || !pressed_) return;
+        pressed_ = {};
+        RunLost();
+    }
+
+    // The control under the pointer when it is not this widget or one of its children.
+    QWidget* ElsewhereUnder(const QPoint& global) const {
+        QWidget* under = QApplication::widgetAt(global);
+        if (!under || under == widget_ || widget_->isAncestorOf(under)) return nullptr;
+        return under;
+    }
+
+    // True when the event was taken care of here (routed elsewhere, or the press ended).
+    bool RouteHeld(QEvent* e) {
+        switch (e->type()) {
+        case QEvent::Hide:
+            PressLost();
+            return true;
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (!(m->buttons() & pressed_)) {  // the release never came
+                PressLost();
+                return false;                  // a plain move now
+            }
+            const QPoint global = m->globalPosition().toPoint();
+            QWidget* under = ElsewhereUnder(global);
+            if (!under) return false;
+            if (Hooks* h = FindHooks(under)) {
+                h->RunRouted(h->move, global, ButtonBitsOf(m->buttons()), ModifierBitsOf(m->modifiers()));
+            }
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (!(pressed_ & m->button())) return false;
+            const QPoint global = m->globalPosition().toPoint();
+            QWidget* under = ElsewhereUnder(global);
+            if (!under) return false;
+            pressed_ &= ~m->button();
+            if (Hooks* h = FindHooks(under)) {
+                h->RunRouted(h->up, global, ButtonBitsOf(m->button()), ModifierBitsOf(m->modifiers()));
+            }
+            if (!pressed_) RunLost();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
     // Qt passes a mouse event a child did not take on to its parent; those are not ours.
     bool FromChild(const QPoint& pos) const { return widget_->childAt(pos) != nullptr; }
 
@@ -193,12 +276,17 @@ private:
     int wheelRest_ = 0;
 };
 
-Hooks* HooksOf(QWidget* w) {
+Hooks* FindHooks(QWidget* w) {
     for (QObject* c : w->children()) {
         if (c->objectName() == QLatin1String("gui.hooks")) {
             if (auto* h = dynamic_cast<Hooks*>(c)) return h;
         }
     }
+    return nullptr;
+}
+
+Hooks* HooksOf(QWidget* w) {
+    if (Hooks* h = FindHooks(w)) return h;
     return new Hooks(w);
 }
 
@@ -218,6 +306,15 @@ void OnHover(QWidget* w, std::function<void(int, int)> hook) {
 }
 void OnDoubleClick(QWidget* w, MouseHook hook) { HooksOf(w)->dblclick.push_back(std::move(hook)); }
 void OnKeyDown(QWidget* w, KeyHook hook) { HooksOf(w)->keyDown.push_back(std::move(hook)); }
+
+void RouteHeldPointer(QWidget* w) {
+    Hooks* h = HooksOf(w);
+    if (h->routed) return;
+    h->routed = true;
+    w->window()->installEventFilter(h);
+}
+void OnHeldPressLost(QWidget* w, PlainHook hook) { HooksOf(w)->pressLost.push_back(std::move(hook)); }
+QPoint LastPointerPosition() { return g_lastPointer; }
 void OnWheel(QWidget* w, WheelHook hook) { HooksOf(w)->wheel.push_back(std::move(hook)); }
 
 void OnClicked(QAbstractButton* button, PlainHook hook) {

@@ -58,6 +58,19 @@ void OnHover(QWidget* widget, std::function<void(int x, int y)> hook);
 // release that follows is a mouse-up as usual.
 void OnDoubleClick(QWidget* widget, MouseHook hook);
 void OnKeyDown(QWidget* widget, KeyHook hook);
+
+// Pointer without capture. Qt keeps the mouse for the widget a button was pressed on. With
+// this switched on for a widget, while a button pressed on it is held and the pointer is over
+// another control, the moves and the release reach the mouse hooks of that control (the
+// deepest one under the pointer, as a plain move there would), not the widget's own; over the
+// widget or its children the widget keeps them.
+void RouteHeldPointer(QWidget* widget);
+// A held press on a routed widget that ended without the widget's own release hooks: the
+// release went to another control (the hook runs after that control's hooks), the window was
+// deactivated, the widget was hidden, or a move arrived with the button already up.
+void OnHeldPressLost(QWidget* widget, PlainHook hook);
+// The screen position of the last mouse event that reached a hooked widget.
+QPoint LastPointerPosition();
 void OnWheel(QWidget* widget, WheelHook hook);
 
 // User-only events: a click by mouse or key (setChecked / setCurrentIndex from code raise

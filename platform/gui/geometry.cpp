@@ -40,7 +40,9 @@ void Place(QWidget* w, int left, int top, int width, int height) {
 }
 
 void Focus(QWidget* w) {
-    if (QWidget* win = w->window(); win && !win->isActiveWindow()) win->activateWindow();
+    // isActiveWindow() is also true while a tool window the window owns is active; the keys
+    // only reach w once its own window is the active one.
+    if (QWidget* win = w->window(); win && QApplication::activeWindow() != win) win->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,0 +1,125 @@
+// pelmaro-bench stroke FILE: the pen on a real photo fitted to a 1000 x 800 view. One held
+// pen move (a segment on DisplayPanel, then DisplayPanel copied onto ViewPanel with the frame)
+// against one plain copy of an image of the view's size; one commit of the display into the
+// picture against decoding FILE.
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/bench.h"
+#include "codec/picture_qimage.h"
+#include "platform/gui/fatal.h"
+#include "platform/gui/geometry.h"
+#include "platform/imaging/decode.h"
+#include "workspace/edit_tool_window.h"
+#include "workspace/main_window.h"
+#include "workspace/picture_view.h"
+#include "workspace/records.h"
+#include "workspace/view_pointer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kViewWidth = 1000;
+constexpr int kViewHeight = 800;
+
+template <class F>
+double Ms(F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void ShowFitted(const QImage& picture) {
+    PictureView.pictureHandle = picture;
+    PictureView.hasPicture = 1;
+    PictureView.hScrollFraction = 0.5;
+    PictureView.vScrollFraction = 0.5;
+    FitZoomToView();
+    RebuildView();
+}
+
+}  // namespace
+
+int BenchStroke(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pelmaro-bench stroke FILE\n");
+        return 2;
+    }
+    const char* path = argv[1];
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    gui::Application app(qtArgc, qtArgv);
+
+    imaging::Image decoded;
+    std::vector<double> decodes;
+    for (int i = 0; i < 5; ++i) decodes.push_back(Ms([&] { decoded = imaging::DecodeFile(path); }));
+    if (decoded.empty()) {
+        std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
+        return 1;
+    }
+    const double decodeMs = Median(decodes);
+
+    LoadMainWindow(false);
+    MainWindowUi& ui = Main();
+    gui::Place(ui.可视画板, gui::Left(ui.可视画板), gui::Top(ui.可视画板), kViewWidth, kViewHeight);
+    gui::Place(ui.显图画板, gui::Left(ui.显图画板), gui::Top(ui.显图画板), kViewWidth, kViewHeight);
+    const QImage picture = ToQImage(decoded);
+    ShowFitted(picture);
+    const double zoom = PictureView.zoom;
+
+    // The baseline: one plain copy of an image of the view's size.
+    const QImage source = std::as_const(*ui.显图画板).Bitmap().copy();
+    QImage target(source.size(), source.format());
+    std::vector<double> copies;
+    for (int i = 0; i < 200; ++i) {
+        copies.push_back(Ms([&] {
+            for (int y = 0; y < source.height(); ++y)
+                std::memcpy(target.scanLine(y), source.constScanLine(y), size_t(source.bytesPerLine()));
+        }));
+    }
+    const double copyMs = Median(copies);
+
+    // Held pen moves of a 5-pixel pen across the view.
+    EditTools.penOn = 1;
+    Tools().线宽编辑框->setText(QStringLiteral("5"));
+    std::vector<double> moves;
+    OnViewPanelMouseDown(100, 100, 0);
+    for (int i = 1; i <= 400; ++i) {
+        const int x = 100 + (i * 7) % 800, y = 100 + (i * 3) % 600;
+        moves.push_back(Ms([&] { OnViewPanelMouseMove(x, y, 0); }));
+    }
+    const double moveMs = Median(moves);
+
+    // Commits of a stroke: each from the fitted view of the photo, as after its first stroke.
+    std::vector<double> commits;
+    for (int i = 0; i < 7; ++i) {
+        ShowFitted(picture);
+        OnViewPanelMouseMove(300, 300, 0);
+        commits.push_back(Ms([] { OnViewPanelMouseUp(300, 300, 0); }));
+        PictureView.leftButtonHeld = 1;
+    }
+    PictureView.leftButtonHeld = 0;
+    const double commitMs = Median(commits);
+
+    std::printf("picture             %d x %d, fitted zoom %.4f in a %d x %d view\n", decoded.width,
+                decoded.height, zoom, kViewWidth, kViewHeight);
+    std::printf("decode              %9.3f ms (median of 5)\n", decodeMs);
+    std::printf("plain view copy     %9.3f ms (median of 200)\n", copyMs);
+    std::printf("held pen move       %9.3f ms (median of 400)  ratio to plain copy %.2f  (goal <= 3)\n",
+                moveMs, moveMs / copyMs);
+    std::printf("commit              %9.3f ms (median of 7)    ratio to decode %.3f  (goal <= 0.3)\n",
+                commitMs, commitMs / decodeMs);
+    return 0;
+}
