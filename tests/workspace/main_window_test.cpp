@@ -14,6 +14,7 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/edit_fixture.h"
 #include "common/program_records.h"
 
 namespace {
@@ -273,6 +274,47 @@ TEST_F(MainWindowShutdown, ClosingEndsTheProgram) {
     EXPECT_TRUE(PictureView.pictureHandle.isNull());
     EXPECT_FALSE(GdiPlusSessionRunning());
     qApp->setQuitOnLastWindowClosed(true);
+}
+
+// The bare window between the controls: moving onto it ends a pen stroke, releasing over it
+// ends a frame drag (which a move does not end).
+class MainWindowBackground : public testsupport::EditFixture {
+protected:
+    // A point of MainWindow's client area that no control covers.
+    static QPoint Bare() {
+        QWidget* bare = Main().centralwidget;
+        for (int y = bare->height() / 2; y < bare->height(); ++y)
+            for (int x = bare->width() - 2; x >= 0; --x)
+                if (QApplication::widgetAt(bare->mapToGlobal(QPoint(x, y))) == bare)
+                    return Over(bare, x, y);
+        return {-1, -1};
+    }
+};
+
+TEST_F(MainWindowBackground, MoveEndsAStrokeAndReleaseEndsAFrameDrag) {
+    const QPoint bare = Bare();
+    ASSERT_GE(bare.x(), 0);
+
+    OpenTools();
+    PenOn("3");
+    MoveTo(View(100, 100));
+    Press(View(100, 100));
+    ASSERT_EQ(PictureView.leftButtonHeld, 1);
+    MoveTo(bare);
+    EXPECT_EQ(PictureView.leftButtonHeld, 0);
+    Release(bare);
+
+    QTest::mouseClick(Tools().画笔选择框, Qt::LeftButton);  // the pen off again
+    ASSERT_EQ(EditTools.penOn, 0);
+    const QPoint inFrame = View(CaptureFrame.left + 5, CaptureFrame.top + 5);
+    MoveTo(inFrame + QPoint(1, 0));
+    MoveTo(inFrame);
+    Press(inFrame);
+    ASSERT_EQ(PictureView.leftButtonHeld, 1);
+    MoveTo(bare);
+    EXPECT_EQ(PictureView.leftButtonHeld, 1);
+    Release(bare);
+    EXPECT_EQ(PictureView.leftButtonHeld, 0);
 }
 
 }  // namespace
