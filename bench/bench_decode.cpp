@@ -1,6 +1,9 @@
 // pelmaro-bench decode FILE: decodes the file (read and decode, as opening a picture
 // does) several times and prints its size (or "none") and the median time; for a JPEG also
-// the median time of `djpeg -outfile /dev/null FILE` in the same run, and the ratio.
+// the median time of `djpeg -outfile /dev/null FILE` in the same run, and the ratio. Then
+// the peak memory of opening the picture as the program does (read, decode, held as the
+// view's picture), each in a child process, against the raw picture (4 bytes a pixel) and
+// against djpeg's whole peak.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,9 +13,10 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/measure.h"
+#include "codec/picture_qimage.h"
 #include "platform/imaging/decode.h"
 
-extern char** environ;
 
 namespace {
 
@@ -72,6 +76,22 @@ int BenchDecode(int argc, char** argv) {
     }
     const double oursMs = MedianMs(ours);
     std::printf("decode: %.2f ms (median of %d)\n", oursMs, kRuns);
+    if (!image.empty()) {
+        const double rawMb = static_cast<double>(image.pixels.size()) * 4 / (1024.0 * 1024.0);
+        bench::Cost open;
+        for (int i = 0; i < 3; ++i) {
+            open.KeepBest(bench::CostInChild([&] {
+                const QImage held = ToQImage(imaging::DecodeFile(path));
+                return !held.isNull();
+            }));
+        }
+        std::printf("open: peak %.1f MB = %.2f x the raw picture (%.1f MB)\n", open.peakMb, open.peakMb / rawMb, rawMb);
+        if (format == imaging::Format::Jpeg) {
+            bench::Cost djpeg;
+            for (int i = 0; i < 3; ++i) djpeg.KeepBest(bench::CostOfProgram({"djpeg", "-outfile", "/dev/null", path}));
+            if (djpeg.ok) std::printf("djpeg: peak %.1f MB; open / djpeg %.2f\n", djpeg.peakMb, open.peakMb / djpeg.peakMb);
+        }
+    }
     if (format == imaging::Format::Jpeg) {
         if (!withDjpeg) {
             std::printf("djpeg: not available\n");

@@ -1,12 +1,23 @@
-// pelmaro-bench rebuild FILE: the cost of redrawing the view from a picture, against the
-// cost of decoding that picture, measured in the same run.
+// pelmaro-bench rebuild FILE: what redrawing the view costs against decoding the picture,
+// measured in the same run. After the load (fitted zoom) the view goes to zoom 1 and real
+// wheel steps are sent to the view, in and out over several notches; each step's time is
+// printed with its ratio to the decode, and the peak memory of the steps against the
+// picture plus the largest back buffer.
 #include <QApplication>
+#include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 #include "bench/bench.h"
+#include "bench/offscreen_app.h"
+#include "bench/measure.h"
 #include "codec/picture_qimage.h"
+#include "platform/gui/drawing_panel.h"
 #include "platform/gui/fatal.h"
 #include "platform/imaging/decode.h"
 #include "workspace/picture_view.h"
@@ -18,15 +29,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 template <class F>
-double BestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (ms < best) best = ms;
-    }
-    return best;
+double TimeMs(F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void ResetPeakMemory() {
+    const int fd = open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0) return;
+    (void)!write(fd, "5", 1);
+    close(fd);
+}
+
+// One notch of the wheel over the view, as the window system delivers it (positive: away
+// from the user, which zooms out).
+void Wheel(int notches) {
+    QWidget* view = Main().可视画板;
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &event);
 }
 
 }  // namespace
@@ -37,34 +60,63 @@ int BenchRebuild(int argc, char** argv) {
         return 2;
     }
     const char* path = argv[1];
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    bench::OffscreenApp app(argv[0]);
+    LoadMainWindow(false);
+    const long baseKb = bench::StatusKb("VmRSS");
 
     imaging::Image decoded;
-    const double decodeMs = BestMs(3, [&] { decoded = imaging::DecodeFile(path); });
+    double decodeMs = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        decoded = imaging::Image{};
+        decodeMs = std::min(decodeMs, TimeMs([&] { decoded = imaging::DecodeFile(path); }));
+    }
     if (decoded.empty()) {
         std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
         return 1;
     }
+    const int w = decoded.width, h = decoded.height;
+    const double pictureMb = static_cast<double>(w) * h * 4 / (1024.0 * 1024.0);
 
-    LoadMainWindow(false);
-    PictureView.pictureHandle = ToQImage(decoded);
+    PictureView.pictureHandle = ToQImage(std::move(decoded));
     PictureView.hasPicture = 1;
     PictureView.hScrollFraction = 0.5;
     PictureView.vScrollFraction = 0.5;
     FitZoomToView();
     const double fitted = PictureView.zoom;
-    const double fittedMs = BestMs(5, [] { RebuildView(); });
+    double fittedMs = 1e300;
+    for (int i = 0; i < 5; ++i) fittedMs = std::min(fittedMs, TimeMs([] { RebuildView(); }));
     const int fittedW = PictureView.zoomedWidth, fittedH = PictureView.zoomedHeight;
     PictureView.zoom = 1.0;
-    const double unitMs = BestMs(5, [] { RebuildView(); });
+    RebuildView();
 
-    std::printf("picture           %d x %d\n", decoded.width, decoded.height);
-    std::printf("decode            %9.2f ms\n", decodeMs);
-    std::printf("rebuild fitted    %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n", fittedMs,
-                fitted, fittedW, fittedH, fittedMs / decodeMs);
-    std::printf("rebuild zoom 1.0  %9.2f ms  ratio to decode %.3f\n", unitMs, unitMs / decodeMs);
+    std::printf("picture           %d x %d (%.1f MB)\n", w, h, pictureMb);
+    std::printf("decode            %9.2f ms (best of 3)\n", decodeMs);
+    std::printf("rebuild fitted    %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n", fittedMs, fitted, fittedW,
+                fittedH, fittedMs / decodeMs);
+
+    // Real wheel steps from zoom 1: four notches in, eight out, four in again.
+    std::vector<int> steps;
+    for (int i = 0; i < 4; ++i) steps.push_back(-1);
+    for (int i = 0; i < 8; ++i) steps.push_back(1);
+    for (int i = 0; i < 4; ++i) steps.push_back(-1);
+    ResetPeakMemory();
+    std::vector<double> times;
+    double largestBackMb = 0;
+    for (int notches : steps) {
+        const double ms = TimeMs([&] { Wheel(notches); });
+        times.push_back(ms);
+        const double backMb = static_cast<double>(PictureView.zoomedWidth) * PictureView.zoomedHeight * 4 / (1024.0 * 1024.0);
+        largestBackMb = std::max(largestBackMb, backMb);
+        std::printf("wheel %+d -> zoom %.4f  %5d x %-5d %8.2f ms  ratio to decode %.3f\n", notches, PictureView.zoom,
+                    PictureView.zoomedWidth, PictureView.zoomedHeight, ms, ms / decodeMs);
+    }
+    const long peakKb = bench::StatusKb("VmHWM");
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("wheel steps       median %.2f ms (ratio %.3f), slowest %.2f ms (ratio %.3f)\n", sorted[sorted.size() / 2],
+                sorted[sorted.size() / 2] / decodeMs, sorted.back(), sorted.back() / decodeMs);
+    const double peakMb = (peakKb - baseKb) / 1024.0;
+    std::printf("wheel steps peak  %.1f MB over the window alone; picture + largest back buffer %.1f MB (ratio %.2f)\n",
+                peakMb, pictureMb + largestBackMb, peakMb / (pictureMb + largestBackMb));
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/offscreen_app.h"
 #include "codec/picture_qimage.h"
 #include "platform/gui/fatal.h"
 #include "platform/gui/geometry.h"
@@ -57,10 +58,7 @@ int BenchStroke(int argc, char** argv) {
         return 2;
     }
     const char* path = argv[1];
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    bench::OffscreenApp app(argv[0]);
 
     imaging::Image decoded;
     std::vector<double> decodes;

@@ -14,7 +14,12 @@ int main(int argc, char** argv) {
         {"decode", BenchDecode, "decode FILE"},
         {"rebuild", BenchRebuild, "rebuild FILE"},
         {"jpegfit", BenchJpegFit, "jpegfit IMAGE TARGET_KB"},
+        {"batchshot", BenchBatchShot, "batchshot"},
+        {"batchsoak", BenchBatchSoak, "batchsoak N"},
         {"stroke", BenchStroke, "stroke FILE"},
+        {"preview", BenchPreview, "preview [SECONDS]"},
+        {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
+        {"workbook", BenchWorkbook, "workbook FILE"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

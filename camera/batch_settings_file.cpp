@@ -40,7 +40,7 @@ bool FormatIsJpg() { return BatchSettings.format == ".JPG"; }
 }  // namespace
 
 std::string BatchSettingsFilePath() {
-    return SettingsFolder() + std::string(kBatchSettingsFileName);
+    return SettingsFilePath(kBatchSettingsFileName);
 }
 
 void ReadBatchSettings() {

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-// The file's name and its full path (SettingsFolder() + the name).
+// The file's name and its full path (SettingsFilePath of platform/files).
 inline constexpr std::string_view kBatchSettingsFileName = "批量速拍设置.ini";
 std::string BatchSettingsFilePath();
 

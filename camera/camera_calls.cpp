@@ -36,12 +36,3 @@ void OnJpgTargetChanged(std::string_view jpgKbText) {
 void OnFrameColourChanged(const QColor& colour) {
     if (CameraPreview.windowOpen == 1) SetPreviewFrameColour(colour);
 }
-
-void CentrePreviewFrame(double videoWidth, double videoHeight, int32_t frameWidth,
-                        int32_t frameHeight) {
-    // The video area sits at (10, 16) in CameraGroup.
-    const double left = videoWidth / 2.0 - frameWidth / 2.0 + 10.0;
-    const double top = videoHeight / 2.0 - frameHeight / 2.0 + 16.0;
-    CameraPreview.frameLeft = Int32OfNumber(left);
-    CameraPreview.frameTop = Int32OfNumber(top);
-}

@@ -2,26 +2,26 @@
 // size, and the message shown when not even the lowest quality fits.
 //
 // The answer is always that of the plain search (try 100, 99, ... down to the lowest
-// quality, stop at the first file of n bytes with n - target <= 1e-7), but the qualities
-// are encoded side by side on several threads, highest first, each encode gives up as soon
-// as its file passes the target, and the lower ones still running are stopped once a
-// higher one is known to fit.
+// quality, stop at the first file of n bytes with n - target <= 1e-7), but a quality whose
+// size is known to pass the target is not encoded, and an encode gives up as soon as its
+// file passes the target. For a picture the colour conversion and the DCT are done once
+// for all qualities, and each quality's size is first bounded from below cheaply, then
+// known from its Huffman counts bar the stuffed bytes, before anything is coded.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/imaging/image.h"
 
 namespace codec {
 
 // One encoding at `quality`. It may give up once the file would pass `maxBytes`, returning
-// empty bytes with *tooLarge set, and may give up with empty bytes when *cancel becomes
-// true; otherwise it returns the whole file, empty bytes meaning the encoder failed. It is
-// called from several threads at once and must give the same bytes for the same quality.
+// empty bytes with *tooLarge set, and may give up with empty bytes when *cancel (when
+// given) becomes true; otherwise it returns the whole file, empty bytes meaning the encoder
+// failed. It must give the same bytes for the same quality.
 using JpegQualityEncoder = std::function<imaging::Bytes(int quality, size_t maxBytes, bool* tooLarge,
                                                         const std::atomic<bool>* cancel)>;
 
@@ -40,21 +40,19 @@ struct JpegFit {
 // True when a file of n bytes is within the target: n - target <= 1e-7.
 bool JpegFitsTarget(size_t n, double targetBytes);
 
-// A size the file at a quality is sure to reach (0 when not known, yet): a quality whose
-// floor is already past the target is taken as too large without being encoded, and an
-// encode of it still running is stopped. Called from several threads at once.
+// A size that the file at a quality is sure to reach (0 when not known): a quality whose
+// floor is already past the target is taken as too large without being encoded.
 using JpegSizeFloorFn = std::function<size_t(int quality)>;
 
-// The search over qualities 100 down to lowestQuality (0 for a save, 1 for a batch shot).
-// threads 0 means one per processor. `sideJobs` (e.g. the work that makes the floor known)
-// run on the search's threads right after the encode at quality 100 has started and
-// before any other quality; each runs once, unless the search is decided before.
+// The search over qualities 100 down to lowestQuality (0 for a save, 1 for a batch shot),
+// one quality at a time from the top. The lowest quality is always encoded whole: its size
+// is the one the message reports.
 JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality,
-                       unsigned threads = 0, const JpegSizeFloorFn& floor = JpegSizeFloorFn(),
-                       const std::vector<std::function<void()>>& sideJobs = {});
+                       const JpegSizeFloorFn& floor = JpegSizeFloorFn());
 
-// The same search over an image with our JPEG encoder (imaging::EncodeJpeg's files); the
-// encode at quality 100 also learns the picture's size floor for the qualities below.
+// The same search over an image with our JPEG encoder (imaging::EncodeJpeg's files, made
+// through imaging::PreparedJpeg). `threads` 0 means up to one per processor; a small
+// picture is searched on the calling thread alone.
 JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality,
                        unsigned threads = 0);
 

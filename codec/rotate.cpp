@@ -2,13 +2,13 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QString>
 #include <QTransform>
 #include <cmath>
 #include <cstring>
 
 #include "codec/gdiplus_session.h"
+#include "platform/files/files.h"
 #include "platform/imaging/decode.h"
 
 namespace {
@@ -34,14 +34,28 @@ int QuarterTurns(float angle) {
     return (static_cast<int>(turns) + 4) % 4;
 }
 
-// Moves every pixel of `source` (opaque, as decoded) onto `canvas`, turned by `turns` quarter
-// turns clockwise.
-void TurnByQuarters(const imaging::Image& source, int turns, imaging::Image& canvas) {
+// One pixel with straight alpha drawn over an opaque background pixel.
+uint32_t OverBackground(uint32_t argb, uint32_t background) {
+    const uint32_t a = argb >> 24;
+    if (a == 0xFF) return argb;
+    if (a == 0) return background;
+    const auto mix = [a](uint32_t c, uint32_t under) {
+        const uint32_t t = c * a + under * (255u - a) + 128u;
+        return (t + (t >> 8)) >> 8;
+    };
+    return imaging::Opaque(mix((argb >> 16) & 0xFF, (background >> 16) & 0xFF),
+                           mix((argb >> 8) & 0xFF, (background >> 8) & 0xFF),
+                           mix(argb & 0xFF, background & 0xFF));
+}
+
+// Moves every pixel of `source` onto `canvas` (filled with the opaque background), turned by
+// `turns` quarter turns clockwise; translucent pixels are drawn over the background.
+void TurnByQuarters(const imaging::Image& source, int turns, uint32_t background, imaging::Image& canvas) {
     const int w = source.width, h = source.height;
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = source.pixels.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
-            const uint32_t p = row[x];
+            const uint32_t p = OverBackground(row[x], background);
             switch (turns) {
             case 0: canvas.at(x, y) = p; break;
             case 1: canvas.at(h - 1 - y, x) = p; break;
@@ -80,17 +94,6 @@ bool DrawTurned(const imaging::Image& source, float angle, uint32_t background, 
     return true;
 }
 
-bool WriteWhole(const std::string& path, const imaging::Bytes& bytes) {
-    QSaveFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 }  // namespace
 
 bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
@@ -99,7 +102,8 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
 
     imaging::Bytes bytes;
     imaging::Image source;
-    if (imaging::ReadFileBytes(sourcePath, bytes)) source = imaging::Decode(bytes);
+    // Transparency is kept, so that it shows the requested background, not white.
+    if (imaging::ReadFileBytes(sourcePath, bytes)) source = imaging::DecodeKeepingAlpha(bytes);
 
     EncoderClsid encoder{};
     if (useFormat) {
@@ -128,12 +132,12 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
     const bool exact = turns >= 0 && ((turns % 2 == 0 && canvasWidth == source.width && canvasHeight == source.height) ||
                                       (turns % 2 == 1 && canvasWidth == source.height && canvasHeight == source.width));
     if (exact) {
-        TurnByQuarters(source, turns, canvas);
+        TurnByQuarters(source, turns, fill, canvas);
     } else if (!DrawTurned(source, angle, fill, canvas)) {
         return false;
     }
 
     const imaging::Bytes encoded = EncodeWithEncoder(encoder, canvas, nullptr);
     if (encoded.empty()) return false;
-    return WriteWhole(targetPath, encoded);
+    return WriteFileAtomically(targetPath, encoded);
 }

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the picture decoder (every format, chosen by the first bytes).
-// The pixel budget is smaller than the program's so that forged sizes stay quick; the
-// decoders take the same paths either way.
+// The pixel budget (64 K pixels, 256 KB of picture) is far smaller than the program's, so
+// that no run spends its time filling a forged picture and the fuzzer reaches millions of
+// runs in minutes; the decoders take the same paths either way.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,7 +9,7 @@
 #include "platform/imaging/decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    constexpr uint64_t kFuzzPixels = 4u << 20;
+    constexpr uint64_t kFuzzPixels = 1u << 16;
     const imaging::Image image = imaging::detail::DecodeWithBudget(data, size, kFuzzPixels);
     if (!image.empty() && !image.complete())
         __builtin_trap();

@@ -9,9 +9,9 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libgif-dev libimagequant-dev libtiff-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
-  libfreexl-dev libzip-dev
-  fonts-noto-cjk
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools linux-libc-dev
+  libfreexl-dev libzip-dev libexpat1-dev
+  fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   imagemagick xvfb xauth x11-apps xdg-utils

@@ -14,6 +14,9 @@ namespace {
 constexpr int kLayoutFrameWidth = 8;
 constexpr int kLayoutFrameHeight = 54;
 
+// Set while the size boxes resize the window: the focus stays where it is.
+bool g_keepFocus = false;
+
 // Half of v rounded toward minus infinity, for every int (the frame's size may be negative).
 int FloorHalf(int v) { return v / 2 - (v < 0 && v % 2 != 0 ? 1 : 0); }
 
@@ -50,5 +53,11 @@ void OnMainWindowResized() {
     if (PictureView.hasPicture != 1) return;
     RebuildView();
     if (EditTools.toolWindowShown == 1) ReapplyToolCursor(false);
-    gui::Focus(ui.可视画板);
+    if (!g_keepFocus) gui::Focus(ui.可视画板);
+}
+
+void ResizeClientAreaKeepingFocus(int width, int height) {
+    g_keepFocus = true;
+    Main().window->SetClientSize(width, height);
+    g_keepFocus = false;
 }

@@ -4,3 +4,7 @@
 /// Resized handler of MainWindow: lays out the panels for the new client size and centres the
 /// capture frame in the view.
 void OnMainWindowResized();
+
+/// Resizes MainWindow's client area for the size boxes: the layout follows as on any resize,
+/// but the focus stays in the box being typed in (every other resize gives the view the focus).
+void ResizeClientAreaKeepingFocus(int width, int height);

@@ -26,8 +26,8 @@ namespace {
 const char* const kOpenTitle = "打开图片文件";
 const char* const kOpenFilter = "图片文件|*.bmp;*.jpg;*.gif;*.png;*.tiff;*.jpeg";
 
-// The decoded picture as the view holds it; a null image when the file is no picture we read
-// or its pixels cannot be had.
+// The decoded picture as the view holds it, its pixels taken over from the decoder without
+// a copy; a null image when the file is no picture we read or its pixels cannot be had.
 QImage LoadPicture(const std::string& path) { return ToQImage(imaging::DecodeFile(path)); }
 
 // A file that gives no picture leaves the current one as it is and says so.

@@ -13,6 +13,7 @@
 #include "platform/gui/geometry.h"
 #include "platform/text/text.h"
 #include "workspace/capture_frame.h"
+#include "workspace/main_layout.h"
 #include "workspace/picture_view.h"
 #include "workspace/text_tool.h"
 #include "workspace/main_window.h"
@@ -88,9 +89,9 @@ void OnSizeBoxChanged(FrameSide side) {
         const QSize before = window->ClientSize();
         const int shortfall = value + kFrameMargin - view;
         if (isWidth) {
-            window->SetClientSize(before.width() + shortfall, before.height());
+            ResizeClientAreaKeepingFocus(before.width() + shortfall, before.height());
         } else {
-            window->SetClientSize(before.width(), before.height() + shortfall);
+            ResizeClientAreaKeepingFocus(before.width(), before.height() + shortfall);
         }
         // A size that comes out unchanged (the view already exactly frame + 60, or a maximised
         // window) raises no resize: the frame is brought to its new size here.

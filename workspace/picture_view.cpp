@@ -122,10 +122,20 @@ void RebuildView() {
     PictureView.zoomedWidth = static_cast<int>(zoomed.width);
     PictureView.zoomedHeight = static_cast<int>(zoomed.height);
     gui::DrawingPanel* back = ui.后台画板;
-    gui::SetWidth(back, PictureView.zoomedWidth);
-    gui::SetHeight(back, PictureView.zoomedHeight);
-    if (!picture.isNull()) {
-        back->DrawPictureStretched(picture, QRect(0, 0, PictureView.zoomedWidth, PictureView.zoomedHeight));
+    // The zoomed picture is made once, straight from the picture, and becomes the back
+    // buffer as it is (at zoom 1 it shares the picture's pixels); the old back buffer is let
+    // go first, so that a step never holds two of them.
+    back->AdoptPicture(QImage());
+    QImage zoomedPicture;
+    if (!picture.isNull() && PictureView.zoomedWidth > 0 && PictureView.zoomedHeight > 0) {
+        zoomedPicture = gui::StretchImage(picture, PictureView.zoomedWidth, PictureView.zoomedHeight);
+    }
+    if (zoomedPicture.isNull()) {
+        // No picture, nothing to draw at this size, or no memory for it: a blank back buffer.
+        gui::SetWidth(back, PictureView.zoomedWidth);
+        gui::SetHeight(back, PictureView.zoomedHeight);
+    } else {
+        back->AdoptPicture(std::move(zoomedPicture));
     }
 
     gui::DrawingPanel* display = ui.显图画板;

@@ -50,11 +50,22 @@ int EncoderForName(const std::string& path) {
     return 0;
 }
 
-// Replaces or creates the file whole. An existing file we may not write (read-only) is
-// refused, as the system refuses to write into it; any failure leaves it as it was.
-bool WriteChosenFile(const std::string& path, const imaging::Bytes& bytes) {
-    if (FileExists(path) && access(path.c_str(), W_OK) != 0) return false;
-    return WriteFileAtomically(path, bytes);
+// What the user is told when the file could not be written: whether a file was there (and is
+// kept) or nothing was saved, and why, as far as we know it.
+QString WriteFailureText(const std::string& path, bool existed, WriteFailure why) {
+    const QString head = QStringLiteral("无法写入文件：\r\n%1\r\n").arg(QString::fromStdString(path));
+    if (why == WriteFailure::NotAFile) {
+        return head + QStringLiteral("这个名字已被文件夹或其他非普通文件占用，没有保存任何文件。");
+    }
+    if (!existed) {
+        return head + QStringLiteral("文件夹可能是只读的，或磁盘已满。没有保存任何文件。");
+    }
+    if (why == WriteFailure::NoTemporary) {
+        return head + QStringLiteral(
+                          "文件所在的文件夹不允许新建文件，而替换文件须先在同一文件夹中写好新文件。"
+                          "原有文件保持不变。");
+    }
+    return head + QStringLiteral("文件可能是只读的，或磁盘已满。原有文件保持不变。");
 }
 
 void WriteOrReport(const std::string& path, const imaging::Bytes& bytes) {
@@ -62,10 +73,12 @@ void WriteOrReport(const std::string& path, const imaging::Bytes& bytes) {
         Tell(QStringLiteral("图片编码失败，没有保存任何文件。"), gui::Icon::Warning);
         return;
     }
-    if (!WriteChosenFile(path, bytes)) {
-        Tell(QStringLiteral("无法写入文件：\r\n%1\r\n文件可能是只读的，或磁盘已满。原有文件保持不变。")
-                 .arg(QString::fromStdString(path)),
-             gui::Icon::Warning);
+    const bool existed = FileExists(path);
+    // An existing file we may not write (read-only) is refused, as the system refuses to
+    // write into it; any failure leaves it as it was.
+    WriteFailure why = WriteFailure::WriteFailed;
+    if ((existed && access(path.c_str(), W_OK) != 0) || !WriteFileAtomically(path, bytes, &why)) {
+        Tell(WriteFailureText(path, existed, why), gui::Icon::Warning);
     }
 }
 

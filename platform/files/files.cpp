@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <random>
 
 namespace {
@@ -87,16 +89,32 @@ int MakeTempFileIn(const std::string& folder, std::string& tempPath) {
 }
 
 // Writes the bytes whole into a new temporary file beside `path`; the temp file's path on
-// success, empty on failure (nothing left behind).
-std::string WriteTempBeside(const std::string& path, std::string_view bytes, mode_t* keepMode) {
+// success, empty on failure (nothing left behind). `replaced`, when given, is the file the
+// temporary will replace: its owner and group are kept where we may set them, and its
+// permissions without setuid, setgid and sticky bits.
+std::string WriteTempBeside(const std::string& path, std::string_view bytes,
+                            const struct stat* replaced, WriteFailure* failure = nullptr) {
     const std::string folder = FolderOfPath(path);
     std::string tempPath;
     const int fd = MakeTempFileIn(folder, tempPath);
-    if (fd < 0) return std::string();
+    if (fd < 0) {
+        if (failure) *failure = WriteFailure::NoTemporary;
+        return std::string();
+    }
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    if (ok && keepMode) ok = fchmod(fd, *keepMode) == 0;
+    if (ok && replaced) {
+        if ((replaced->st_uid != geteuid() || replaced->st_gid != getegid()) &&
+            fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+            (void)!fchown(fd, static_cast<uid_t>(-1), replaced->st_gid);  // a group of ours
+        }
+        ok = fchmod(fd, replaced->st_mode & 0777) == 0;
+    }
     if (ok) ok = fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
+    if (!ok && failure) *failure = WriteFailure::WriteFailed;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        if (failure) *failure = WriteFailure::WriteFailed;
+    }
     if (!ok) {
         unlink(tempPath.c_str());
         return std::string();
@@ -104,9 +122,49 @@ std::string WriteTempBeside(const std::string& path, std::string_view bytes, mod
     return tempPath;
 }
 
-void RemoveTempFolderAtExit() {
-    std::lock_guard<std::mutex> lock(gFolderMutex);
-    if (!gTempFolder.empty()) rmdir(gTempFolder.c_str());  // only succeeds when empty
+void RemoveTempFolderAtExit() { RemovePrivateTempFolder(); }
+
+// The path a write to `path` replaces: the final target when `path` is a symbolic link
+// (relative targets resolved against the link's folder), else `path`. Empty when the links
+// go round in circles.
+std::string WriteTarget(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(4096, '\0');
+        const ssize_t n = readlink(current.c_str(), target.data(), target.size() - 1);
+        if (n <= 0) return std::string();
+        target.resize(static_cast<size_t>(n));
+        current = target.front() == '/' ? target : FolderOfPath(current) + target;
+    }
+    return std::string();
+}
+
+constexpr const char* kSystemPrefixes[] = {
+    "/usr/", "/opt/", "/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/", "/etc/",
+    "/var/", "/boot/", "/snap/", "/nix/", "/gnu/", "/app/",
+};
+
+std::string UserSettingsFolder() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && home[0]) {
+        base = WithSlash(home) + ".config";
+    }
+    if (base.empty()) return std::string();
+    return WithSlash(base) + "pelmaro/";
+}
+
+// A program folder of a portable copy: outside the system prefixes, and ours to write.
+bool IsPortableFolder(const std::string& folder) {
+    return !IsSystemFolder(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -131,29 +189,54 @@ std::string ProgramFolder() {
 
 bool MakeProgramFolderCurrent() { return chdir(ProgramFolder().c_str()) == 0; }
 
+bool IsSystemFolder(const std::string& folder) {
+    const std::string path = WithSlash(folder);
+    for (const char* prefix : kSystemPrefixes) {
+        if (path.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
 std::string SettingsFolder() {
     std::lock_guard<std::mutex> lock(gFolderMutex);
     if (!gSettingsOverride.empty()) return gSettingsOverride;
     if (!gSettingsFolder.empty()) return gSettingsFolder;
     const std::string program = ProgramFolder();
-    if (access(program.c_str(), W_OK | X_OK) == 0) {
-        gSettingsFolder = program;
+    const std::string user = UserSettingsFolder();
+    if (IsPortableFolder(program) || user.empty()) {
+        gSettingsFolder = program;  // with no home either, writes fail and are ignored
         return gSettingsFolder;
     }
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && home[0]) {
-        base = WithSlash(home) + ".config";
-    }
-    if (base.empty()) {
-        gSettingsFolder = program;  // nowhere better; writes will fail and be ignored
-        return gSettingsFolder;
-    }
-    const std::string folder = WithSlash(base) + "pelmaro/";
-    MakeFolders(folder.substr(0, folder.size() - 1));
-    gSettingsFolder = folder;
+    MakeFolders(user.substr(0, user.size() - 1));
+    gSettingsFolder = user;
     return gSettingsFolder;
+}
+
+std::string ChooseSettingsFile(const std::string& programFolder, const std::string& userFolder,
+                               std::string_view name) {
+    const std::string program = WithSlash(programFolder) + std::string(name);
+    if (IsPortableFolder(programFolder) || userFolder.empty()) return program;
+    const bool programHasFile = IsRegularFile(program);
+    if (programHasFile && access(programFolder.c_str(), W_OK | X_OK) == 0 &&
+        access(program.c_str(), W_OK) == 0) {
+        return program;  // a copy that keeps its settings beside it
+    }
+    const std::string folder = WithSlash(userFolder);
+    const std::string user = folder + std::string(name);
+    const bool made = MakeFolders(folder.substr(0, folder.size() - 1));
+    if (made && programHasFile && !FileExists(user)) {
+        std::string bytes;
+        if (ReadFile(program, bytes, kDefaultReadLimit)) CreateNewFileExclusive(user, bytes);
+    }
+    return user;
+}
+
+std::string SettingsFilePath(std::string_view name) {
+    {
+        std::lock_guard<std::mutex> lock(gFolderMutex);
+        if (!gSettingsOverride.empty()) return gSettingsOverride + std::string(name);
+    }
+    return ChooseSettingsFile(ProgramFolder(), UserSettingsFolder(), name);
 }
 
 void SetSettingsFolderForTesting(const std::string& folder) {
@@ -176,6 +259,13 @@ std::string PrivateTempFolder() {
     return gTempFolder;
 }
 
+void RemovePrivateTempFolder() {
+    std::lock_guard<std::mutex> lock(gFolderMutex);
+    if (gTempFolder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(gTempFolder, ignored);  // links inside are removed, not followed
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0;
@@ -189,28 +279,38 @@ bool FolderExists(const std::string& path) {
 namespace {
 
 template <class Bytes>
-bool ReadWholeFile(const std::string& path, Bytes& bytes) {
+bool ReadWholeFile(const std::string& path, Bytes& bytes, uint64_t maxBytes) {
     bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO without a writer, or a device, must not wait.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > maxBytes) {
         close(fd);
         return false;
     }
     Bytes data;
-    if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
     bool ok = true;
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
+    try {
+        data.reserve(static_cast<size_t>(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            if (data.size() + static_cast<uint64_t>(n) > maxBytes) {  // it grew past the cap
+                ok = false;
+                break;
+            }
+            data.insert(data.end(), buffer, buffer + n);
         }
-        if (n == 0) break;
-        data.insert(data.end(), buffer, buffer + n);
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     close(fd);
     if (!ok) return false;
@@ -220,36 +320,52 @@ bool ReadWholeFile(const std::string& path, Bytes& bytes) {
 
 }  // namespace
 
-bool ReadFile(const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes); }
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    return ReadWholeFile(path, bytes);
+bool ReadFile(const std::string& path, std::string& bytes, uint64_t maxBytes) {
+    return ReadWholeFile(path, bytes, maxBytes);
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    if (path.empty() || path.back() == '/') return false;
-    struct stat st;
-    mode_t mode = 0;
-    const bool replacing = stat(path.c_str(), &st) == 0;
-    if (replacing) {
-        if (!S_ISREG(st.st_mode)) return false;  // never put a file in place of a folder
-        mode = st.st_mode & 07777;
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
+    return ReadWholeFile(path, bytes, maxBytes);
+}
+
+bool WriteFileAtomically(const std::string& requested, std::string_view bytes,
+                         WriteFailure* failure) {
+    WriteFailure ignored;
+    WriteFailure& why = failure ? *failure : ignored;
+    why = WriteFailure::None;
+    if (requested.empty() || requested.back() == '/') {
+        why = WriteFailure::NotAFile;
+        return false;
     }
-    const std::string tempPath = WriteTempBeside(path, bytes, replacing ? &mode : nullptr);
+    const std::string path = WriteTarget(requested);
+    if (path.empty()) {
+        why = WriteFailure::NotAFile;
+        return false;
+    }
+    struct stat st;
+    const bool replacing = stat(path.c_str(), &st) == 0;
+    if (replacing && !S_ISREG(st.st_mode)) {  // never put a file in place of a folder
+        why = WriteFailure::NotAFile;
+        return false;
+    }
+    why = WriteFailure::WriteFailed;
+    const std::string tempPath = WriteTempBeside(path, bytes, replacing ? &st : nullptr, &why);
     if (tempPath.empty()) return false;
     if (rename(tempPath.c_str(), path.c_str()) != 0) {
         unlink(tempPath.c_str());
+        why = WriteFailure::WriteFailed;
         return false;
     }
     SyncFolder(FolderOfPath(path));
+    why = WriteFailure::None;
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                         WriteFailure* failure) {
     return WriteFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), failure);
 }
-
 bool CreateNewFileExclusive(const std::string& path, std::string_view bytes) {
     if (path.empty() || path.back() == '/') return false;
     struct stat st;

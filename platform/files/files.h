@@ -1,7 +1,9 @@
 // Files: the program folder, the settings folder with its per-user fallback, the private
-// temporary folder, and writes that never leave a half-written file behind.
+// temporary folder, whole-file reads that cannot hang, and writes that never leave a
+// half-written file behind.
 //
-// Paths are UTF-8 with "/" separators. Folder results end in "/".
+// Paths are UTF-8 with "/" separators. Folder results end in "/". Plain C++, no Qt: the
+// picture decoders and the fuzz targets use it too.
 #pragma once
 
 #include <cstdint>
@@ -16,19 +18,40 @@ std::string ProgramFolder();
 // Makes ProgramFolder() the current folder; false when that fails.
 bool MakeProgramFolderCurrent();
 
-// Where settings files live: the program folder when we may write there, else
+// Where settings files live: the program folder of a portable copy (a folder outside the
+// system prefixes /usr, /opt, /etc, … that the user may write), else
 // ($XDG_CONFIG_HOME or ~/.config)/pelmaro/, created when missing. Ends in "/".
 // Decided once per process; SetSettingsFolderForTesting overrides it.
 std::string SettingsFolder();
+
+// True for a folder under one of the system prefixes (/usr, /opt, /bin, /lib, /etc, /var, …):
+// a program installed there is never a portable copy.
+bool IsSystemFolder(const std::string& folder);
+
+// The settings file `name` to read and write:
+// - the program folder's file when the program folder is a portable copy's, or when it
+//   already holds the file and both may be written;
+// - else the per-user folder's file. When that one is missing and the program folder holds
+//   a file we may only read, the per-user file starts as a copy of it, so its settings are
+//   read and what changes is written where the user may write.
+// With SetSettingsFolderForTesting, that folder's file.
+std::string SettingsFilePath(std::string_view name);
+
+// The rule of SettingsFilePath for the given folders (both ending in "/"); for tests.
+std::string ChooseSettingsFile(const std::string& programFolder, const std::string& userFolder,
+                               std::string_view name);
 
 // Makes SettingsFolder() return `folder` (a "/" is added when missing); an empty text goes back
 // to the normal choice. For tests.
 void SetSettingsFolderForTesting(const std::string& folder);
 
 // A folder of this process alone (mode 0700), made with mkdtemp under $TMPDIR or /tmp the
-// first time it is asked for, ending in "/". Removed at exit when it is empty. Empty text
-// when it cannot be made.
+// first time it is asked for, ending in "/". Removed with everything in it at exit (and by
+// RemovePrivateTempFolder). Empty text when it cannot be made.
 std::string PrivateTempFolder();
+
+// Removes the private temporary folder with its contents now, if it was made.
+void RemovePrivateTempFolder();
 
 // True when something (a file or a folder) exists at exactly this path.
 bool FileExists(const std::string& path);
@@ -36,15 +59,34 @@ bool FileExists(const std::string& path);
 // True when a folder exists at this path.
 bool FolderExists(const std::string& path);
 
-// The whole file; false when it cannot be opened or read.
-bool ReadFile(const std::string& path, std::string& bytes);
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Reads of whole files are capped at this many bytes unless the caller gives its own cap.
+inline constexpr uint64_t kDefaultReadLimit = 1ull << 30;
+
+// The whole file; false when it cannot be opened or read. Only regular files are read (a
+// link is followed): a FIFO, a device or a folder is refused at once, never waited for, and
+// the open itself cannot block. A file of more than maxBytes bytes is refused unread.
+bool ReadFile(const std::string& path, std::string& bytes, uint64_t maxBytes = kDefaultReadLimit);
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes,
+              uint64_t maxBytes = kDefaultReadLimit);
+
+// Why a write failed.
+enum class WriteFailure {
+    None,
+    NotAFile,         // something other than a regular file (a folder, a device) is in the way
+    NoTemporary,      // the folder takes no new file, so the file cannot be replaced safely
+    WriteFailed,      // the bytes could not be written whole (disk full, I/O error, …)
+};
 
 // Replaces (or creates) the file with exactly these bytes: they are written to a temporary
-// file in the same folder, flushed to disk and renamed over the path. On any failure the old
-// file is left as it was, no temporary file is left behind, and the result is false.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+// file in the same folder, flushed to disk and renamed over the path. A symbolic link is
+// written through: its final target is replaced and the link stays. A replaced file keeps its
+// permissions without the setuid, setgid and sticky bits, and its owner and group where the
+// process may set them. On any failure the old file is left as it was, no temporary file is
+// left behind, the result is false and `failure` (when given) says why.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         WriteFailure* failure = nullptr);
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                         WriteFailure* failure = nullptr);
 
 // Creates a new file with these bytes, never replacing anything: false when something
 // already exists at the path or the write fails (a partly written new file is removed).

@@ -10,9 +10,12 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include "platform/gui/colour_picker.h"
@@ -27,10 +30,41 @@ QtDialogService& RealService() {
 
 DialogService* g_service = nullptr;
 
+// "确定" and "取消" at the foot of a dialog.
+void AddOkCancel(QDialog& dlg, QBoxLayout* layout) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
 QWidget* Owner() {
     if (QWidget* w = QApplication::activeModalWidget()) return w;
     return QApplication::activeWindow();
 }
+
+// Qt's save dialog accepts a name in a folder that does not exist; this one keeps the user in
+// the dialog then, and says why, as a save dialog that requires an existing folder does.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo chosen(files.first());
+            if (!chosen.isDir() && !chosen.dir().exists()) {
+                RealService().MessageBox(
+                    QStringLiteral("文件夹不存在：\n%1\n请选择一个已有的文件夹。").arg(chosen.absolutePath()),
+                    windowTitle(), Buttons::Ok, Icon::Warning);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
 
 }  // namespace
 
@@ -93,6 +127,7 @@ std::optional<QString> QtDialogService::GetOpenFileName(const QString& title, co
                                                         const OpenOptions& options) {
     QFileDialog dlg(Owner(), title, options.initialFolder);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::HideNameFilterDetails);  // the label alone, as the program words it
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!filter.isEmpty()) dlg.setNameFilter(QtFilterOf(filter));
@@ -102,8 +137,9 @@ std::optional<QString> QtDialogService::GetOpenFileName(const QString& title, co
 
 std::optional<QString> QtDialogService::GetSaveFileName(const QString& title, const QString& filter,
                                                         const SaveOptions& options) {
-    QFileDialog dlg(Owner(), title);
+    SaveFileDialog dlg(Owner(), title);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::HideNameFilterDetails);  // the label alone, as the program words it
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
@@ -167,12 +203,7 @@ std::optional<FontChoice> QtDialogService::ChooseFont(const FontChoice& initial)
     colour->setGeometry(44, 2, 80, 22);
     row->setMinimumHeight(26);
     layout->addWidget(row);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddOkCancel(dlg, layout);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     const QFont chosen = fonts->currentFont();
     FontChoice out;
@@ -184,6 +215,61 @@ std::optional<FontChoice> QtDialogService::ChooseFont(const FontChoice& initial)
     out.strikeOut = chosen.strikeOut();
     out.colour = colour->Colour();
     return out;
+}
+
+void QtDialogService::ShowDeviceControls(const QString& title,
+                                         const std::vector<ControlSetting>& controls,
+                                         const ControlApply& apply) {
+    QDialog dlg(Owner());
+    dlg.setWindowTitle(title);
+    auto* grid = new QGridLayout(&dlg);
+    for (int i = 0; i < static_cast<int>(controls.size()); ++i) {
+        const ControlSetting& c = controls[i];
+        if (c.toggle) {
+            auto* box = new QCheckBox(c.name, &dlg);
+            box->setChecked(c.value != 0);
+            QObject::connect(box, &QCheckBox::toggled, [apply, i](bool on) { apply(i, on ? 1 : 0); });
+            grid->addWidget(box, i, 0, 1, 3);
+            continue;
+        }
+        auto* label = new QLabel(c.name, &dlg);
+        auto* slider = new QSlider(Qt::Horizontal, &dlg);
+        auto* number = new QLabel(QString::number(c.value), &dlg);
+        slider->setRange(c.minimum, c.maximum);
+        slider->setSingleStep(std::max(1, c.step));
+        slider->setPageStep(std::max(1, c.step) * 10);
+        slider->setValue(c.value);
+        slider->setMinimumWidth(220);
+        number->setMinimumWidth(48);
+        QObject::connect(slider, &QSlider::valueChanged, [apply, i, number](int v) {
+            number->setText(QString::number(v));
+            apply(i, v);
+        });
+        grid->addWidget(label, i, 0);
+        grid->addWidget(slider, i, 1);
+        grid->addWidget(number, i, 2);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    grid->addWidget(buttons, static_cast<int>(controls.size()), 0, 1, 3);
+    dlg.exec();
+}
+
+std::optional<int> QtDialogService::ChooseFromList(const QString& title, const QStringList& items,
+                                                   int current) {
+    QDialog dlg(Owner());
+    dlg.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* list = new QListWidget(&dlg);
+    list->addItems(items);
+    if (current >= 0 && current < items.size()) list->setCurrentRow(current);
+    list->setMinimumSize(280, 200);
+    layout->addWidget(list);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+    AddOkCancel(dlg, layout);
+    if (dlg.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+    return list->currentRow();
 }
 
 DialogScript::DialogScript() : previous_(g_service) { g_service = this; }
@@ -256,6 +342,27 @@ std::optional<FontChoice> DialogScript::ChooseFont(const FontChoice& initial) {
     s.kind = DialogKind::Font;
     s.initialFont = initial;
     return Next(fonts_, std::move(s), std::optional<FontChoice>());
+}
+
+void DialogScript::ShowDeviceControls(const QString& title, const std::vector<ControlSetting>& controls,
+                                      const ControlApply& apply) {
+    ShownDialog s;
+    s.kind = DialogKind::DeviceControls;
+    s.caption = title;
+    s.controls = controls;
+    const std::vector<std::pair<int, int>> changes =
+        Next(controlChanges_, std::move(s), std::vector<std::pair<int, int>>());
+    for (const auto& [index, value] : changes) apply(index, value);
+}
+
+std::optional<int> DialogScript::ChooseFromList(const QString& title, const QStringList& items,
+                                                int current) {
+    ShownDialog s;
+    s.kind = DialogKind::List;
+    s.caption = title;
+    s.items = items;
+    s.current = current;
+    return Next(listChoices_, std::move(s), std::optional<int>());
 }
 
 }  // namespace gui

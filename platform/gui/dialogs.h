@@ -17,8 +17,11 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace gui {
@@ -48,6 +51,19 @@ struct FontChoice {
     QColor colour = Qt::black;
 };
 
+// One control of a camera's own settings dialog: a slider over a range, or a check box.
+struct ControlSetting {
+    QString name;
+    bool toggle = false;
+    int minimum = 0;
+    int maximum = 0;
+    int step = 1;
+    int value = 0;
+    int defaultValue = 0;
+};
+// Called with the control's index and its new value on every change the user makes.
+using ControlApply = std::function<void(int index, int value)>;
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -63,6 +79,15 @@ public:
                                                    const QString& initialFolder) = 0;
     virtual std::optional<QColor> ChooseColour(const QColor& initial) = 0;
     virtual std::optional<FontChoice> ChooseFont(const FontChoice& initial) = 0;
+    // A camera's settings dialog, modal: every change takes effect at once through apply.
+    virtual void ShowDeviceControls(const QString& title, const std::vector<ControlSetting>& controls,
+                                    const ControlApply& apply) {}
+    // A modal list to choose one entry from (a camera's video formats); the index chosen, or
+    // nothing when cancelled.
+    virtual std::optional<int> ChooseFromList(const QString& title, const QStringList& items,
+                                              int current) {
+        return std::nullopt;
+    }
 };
 
 // The service in use: the installed script, or the real dialogs.
@@ -83,14 +108,20 @@ public:
                                            const QString& initialFolder) override;
     std::optional<QColor> ChooseColour(const QColor& initial) override;
     std::optional<FontChoice> ChooseFont(const FontChoice& initial) override;
+    void ShowDeviceControls(const QString& title, const std::vector<ControlSetting>& controls,
+                            const ControlApply& apply) override;
+    std::optional<int> ChooseFromList(const QString& title, const QStringList& items,
+                                      int current) override;
 };
 
 // Qt's filter text for a "label|*.a;*.b" filter: "label (*.a *.b)", entries joined by ";;".
+// The file dialogs show only the label (which may list the patterns itself), as the program
+// words it; the save dialog keeps the user in it while the chosen folder does not exist.
 QString QtFilterOf(const QString& filter);
 // A save name with the default extension added when it has none.
 QString WithDefaultExtension(const QString& path, const QString& defaultExtension);
 
-enum class DialogKind { MessageBox, Open, Save, Folder, Colour, Font };
+enum class DialogKind { MessageBox, Open, Save, Folder, Colour, Font, DeviceControls, List };
 
 struct ShownDialog {
     DialogKind kind = DialogKind::MessageBox;
@@ -103,6 +134,9 @@ struct ShownDialog {
     QString initialFolder;  // folder dialogs
     QColor initialColour;   // colour dialogs
     FontChoice initialFont; // font dialogs
+    std::vector<ControlSetting> controls;  // device-controls dialogs, as shown
+    QStringList items;      // list dialogs
+    int current = -1;       // list dialogs: the entry selected when shown
     bool unscripted = false;
 };
 
@@ -116,6 +150,12 @@ public:
     void Cancel() { paths_.push_back(std::nullopt); }
     void Colour(std::optional<QColor> c) { colours_.push_back(c); }
     void Font(std::optional<FontChoice> f) { fonts_.push_back(std::move(f)); }
+    // The changes the user makes in the next device-controls dialog: (index, value) in order.
+    void ControlChanges(std::vector<std::pair<int, int>> changes) {
+        controlChanges_.push_back(std::move(changes));
+    }
+    // The next list dialog's answer (nothing: cancelled).
+    void ListChoice(std::optional<int> index) { listChoices_.push_back(index); }
 
     const std::vector<ShownDialog>& Shown() const { return shown_; }
     const ShownDialog& Last() const { return shown_.back(); }
@@ -130,6 +170,10 @@ public:
                                            const QString& initialFolder) override;
     std::optional<QColor> ChooseColour(const QColor& initial) override;
     std::optional<FontChoice> ChooseFont(const FontChoice& initial) override;
+    void ShowDeviceControls(const QString& title, const std::vector<ControlSetting>& controls,
+                            const ControlApply& apply) override;
+    std::optional<int> ChooseFromList(const QString& title, const QStringList& items,
+                                      int current) override;
 
 private:
     // Records the dialog and takes the next scripted answer, or `unscripted` when none is left.
@@ -141,6 +185,8 @@ private:
     std::deque<std::optional<QString>> paths_;
     std::deque<std::optional<QColor>> colours_;
     std::deque<std::optional<FontChoice>> fonts_;
+    std::deque<std::vector<std::pair<int, int>>> controlChanges_;
+    std::deque<std::optional<int>> listChoices_;
     std::vector<ShownDialog> shown_;
 };
 

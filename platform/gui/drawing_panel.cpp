@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/gui/events.h"
 #include "platform/imaging/encode_bmp.h"
@@ -312,6 +313,17 @@ void DrawingPanel::DrawPictureStretched(const QImage& image, const QRect& src, c
     } else {
         DrawPictureStretched(image.copy(part), dst);
     }
+}
+
+void DrawingPanel::AdoptPicture(QImage picture) {
+    if (!keepsBitmap_) return;
+    if (!picture.isNull() && picture.format() != QImage::Format_RGB32) {
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+    }
+    bitmap_ = std::move(picture);
+    // The bitmap has the new client size already: the resize neither fills nor copies.
+    SetClientSize(bitmap_.width(), bitmap_.height());
+    update();
 }
 
 void DrawingPanel::CopyFrom(const DrawingPanel& source, int srcX, int srcY, int dstX, int dstY,

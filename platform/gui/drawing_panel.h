@@ -95,6 +95,12 @@ public:
     // Part of the image (src, in image pixels) stretched into dst.
     void DrawPictureStretched(const QImage& image, const QRect& src, const QRect& dst);
 
+    // Gives the panel exactly this picture as its bitmap (converted to RGB32 when it is not)
+    // and the client size of the picture; nothing is filled or copied, and an image shared
+    // with others stays shared until someone draws on one of them. A null image empties
+    // the panel.
+    void AdoptPicture(QImage picture);
+
     // Copies pixels from the source panel's bitmap at (srcX, srcY) to (dstX, dstY), clipped to
     // both client areas; an omitted (negative) width or height is the source's client size.
     void CopyFrom(const DrawingPanel& source, int srcX, int srcY, int dstX, int dstY,

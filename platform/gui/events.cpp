@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <QWidget>
 #include <vector>
 
@@ -189,9 +190,11 @@ protected:
         case QEvent::Wheel: {
             auto* w = static_cast<QWheelEvent*>(e);
             if (wheel.empty() || FromChild(w->position().toPoint())) return false;
-            int delta = w->angleDelta().y();
-            if (delta == 0) delta = w->angleDelta().x();
-            wheelRest_ += delta;
+            // Only the vertical wheel counts: a tilted wheel or a sideways swipe (mostly
+            // horizontal, whatever vertical jitter comes with it) turns nothing.
+            const QPoint angle = w->angleDelta();
+            if (std::abs(angle.x()) > std::abs(angle.y())) return false;
+            wheelRest_ += angle.y();
             const int notches = wheelRest_ / 120;
             wheelRest_ %= 120;
             if (notches == 0) return false;

@@ -41,8 +41,9 @@ QPoint ClientOrigin(const QWidget* widget);
 // button: for down/up the one button (1, 2 or 4); for move the bits of the buttons held.
 using MouseHook = std::function<bool(int button, int modifiers, int x, int y)>;
 using KeyHook = std::function<bool(int virtualKey, int modifiers)>;
-// notches: whole notches, positive when the wheel turns away from the user. Touchpad deltas
-// below a notch are accumulated until a notch is complete.
+// notches: whole notches of the vertical wheel, positive when the wheel turns away from the
+// user. Touchpad deltas below a notch are accumulated until a notch is complete; a tilted wheel
+// or a sideways swipe (more horizontal than vertical) is not a wheel turn.
 using WheelHook = std::function<bool(int notches, int modifiers, int x, int y)>;
 using PlainHook = std::function<void()>;
 

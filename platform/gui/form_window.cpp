@@ -152,14 +152,22 @@ QSize FormWindow::FrameExtra() const { return OuterSize() - ClientSize(); }
 
 void FormWindow::SetOuterSize(int w, int h) {
     const QSize inner(std::max(0, w), std::max(0, h));
+    const unsigned raisedBefore = raisedCount_;
     resize(inner);
-    if (size() != inner) pendingSize_ = inner;  // the window system confirms it later
+    // A window system that applies the size at once has raised the resized handler from the
+    // resize event already, and that handler may have sized the window again: nothing is left
+    // to do, and the size asked for here is no longer the one to report.
+    if (raisedCount_ != raisedBefore) return;
+    // The window system confirms a size it did not take at once later; a size taken at once
+    // leaves nothing pending (an older pending size would hide it).
+    pendingSize_ = size() != inner ? inner : QSize();
     RaiseResizedIfChanged(inner);
 }
 
 void FormWindow::SetClientSize(int w, int h) { SetOuterSize(w, std::max(0, h) + MenuHeight()); }
 
 void FormWindow::RaiseResized() {
+    ++raisedCount_;
     reportedSize_ = OuterSize();
     if (loaded_ && !closing_ && onResized_ && !EventsHeld()) Guard(onResized_);
 }

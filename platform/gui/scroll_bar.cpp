@@ -1,6 +1,9 @@
 // Scroll bars that store the written position and report only the user's changes.
 #include "platform/gui/scroll_bar.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 #include "platform/gui/events.h"
@@ -32,6 +35,19 @@ void ScrollBar::sliderChange(SliderChange change) {
     if (!userPending_) return;
     userPending_ = false;
     if (onChanged_ && !EventsHeld()) Guard(onChanged_);
+}
+
+void ScrollBar::paintEvent(QPaintEvent* event) {
+    if (isEnabled()) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls &= ~QStyle::SubControls(QStyle::SC_ScrollBarSlider);
+    option.activeSubControls = QStyle::SC_None;
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
 }
 
 void ScrollBar::SetPosition(int position) {

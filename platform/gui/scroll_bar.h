@@ -5,6 +5,7 @@
 // changed handler runs once for each change the user makes (arrows, page clicks, the wheel, and
 // every step while the thumb is dragged), after Position() has taken the new value. Mouse down/up
 // handlers are events.h mouse hooks on the bar (button bits, modifiers, client x/y; false vetoes).
+// A disabled bar draws its arrows and trough but no thumb, so it does not look scrollable.
 #pragma once
 
 #include <QScrollBar>
@@ -34,6 +35,7 @@ public:
 
 protected:
     void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Init();

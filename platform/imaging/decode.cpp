@@ -1,10 +1,4 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <new>
-
+#include "platform/files/files.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/decoders.h"
 
@@ -12,7 +6,7 @@ namespace imaging {
 
 namespace detail {
 
-Image DecodeWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
+Image DecodeKeepingAlphaWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
     switch (SniffFormat(data, size)) {
     case Format::Bmp: return DecodeBmp(data, size, maxPixels);
     case Format::Jpeg: return DecodeJpeg(data, size, maxPixels);
@@ -27,7 +21,22 @@ Image DecodeWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
     return Image{};
 }
 
+Image DecodeWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
+    Image image = DecodeKeepingAlphaWithBudget(data, size, maxPixels);
+    const Format format = SniffFormat(data, size);
+    if (format != Format::Jpeg && format != Format::Pcx) {  // the others may carry alpha
+        for (uint32_t& p : image.pixels) p = ArgbOverWhite(p);
+    }
+    return image;
+}
+
 }  // namespace detail
+
+Image DecodeKeepingAlpha(const uint8_t* data, size_t size) {
+    Image image = detail::DecodeKeepingAlphaWithBudget(data, size, kMaxDecodePixels);
+    if (image.empty()) return Image{};
+    return image;
+}
 
 Image Decode(const uint8_t* data, size_t size) {
     Image image = detail::DecodeWithBudget(data, size, kMaxDecodePixels);
@@ -36,38 +45,7 @@ Image Decode(const uint8_t* data, size_t size) {
 }
 
 bool ReadFileBytes(const std::string& path, Bytes& out) {
-    out.clear();
-    // Non-blocking so that a FIFO or device cannot hang the open; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    Bytes bytes;
-    try {
-        bytes.resize(static_cast<size_t>(st.st_size) + 1);  // room to see the end
-        size_t done = 0;
-        for (;;) {
-            if (done == bytes.size()) bytes.resize(bytes.size() * 2);  // the file grew
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ::close(fd);
-                return false;
-            }
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        bytes.resize(done);
-    } catch (const std::bad_alloc&) {
-        ::close(fd);
-        return false;
-    }
-    ::close(fd);
-    out.swap(bytes);
-    return true;
+    return ReadFile(path, out, kMaxPictureFileBytes);
 }
 
 Image DecodeFile(const std::string& path) {

@@ -105,15 +105,20 @@ bool ReadHeader(const uint8_t* dib, size_t size, bool iconMask, DibHeader& h) {
     return true;
 }
 
+// The bytes the colour rows take, the last row without its padding.
+uint64_t RowBytesNeeded(const DibHeader& h) {
+    const uint64_t stride = ((static_cast<uint64_t>(h.width) * h.bpp + 31) / 32) * 4;
+    const uint64_t rowBytes = (static_cast<uint64_t>(h.width) * h.bpp + 7) / 8;
+    return stride * static_cast<uint64_t>(h.height - 1) + rowBytes;
+}
+
 // Decodes the colour rows at `pixels` (`available` bytes there) into `image`; false when
 // the rows are not all present. Alpha, when the header describes it, is kept in the image
 // for the caller to resolve.
 bool DecodeRows(const DibHeader& h, const uint8_t* dib, size_t size, const uint8_t* pixels,
                 size_t available, Image& image, bool& anyAlpha) {
     const uint64_t stride = ((static_cast<uint64_t>(h.width) * h.bpp + 31) / 32) * 4;
-    const uint64_t rowBytes = (static_cast<uint64_t>(h.width) * h.bpp + 7) / 8;
-    const uint64_t needed = stride * static_cast<uint64_t>(h.height - 1) + rowBytes;
-    if (needed > available) return false;
+    if (RowBytesNeeded(h) > available) return false;
 
     uint32_t palette[256];
     for (uint32_t& c : palette) c = 0xFF000000u;
@@ -179,15 +184,14 @@ Image DecodeDibAt(const uint8_t* dib, size_t size, int64_t pixelOffset, uint64_t
     const uint64_t tableEnd = h.tableOffset + static_cast<uint64_t>(h.tableEntries) * h.entrySize;
     const uint64_t offset = pixelOffset >= 0 ? static_cast<uint64_t>(pixelOffset) : tableEnd;
     if (offset >= size) return Image{};
+    if (RowBytesNeeded(h) > size - offset) return Image{};  // checked before allocating
 
     Image image = AllocateImage(h.width, h.height, maxPixels);
     if (image.empty()) return Image{};
     bool anyAlpha = false;
     if (!DecodeRows(h, dib, size, dib + offset, size - offset, image, anyAlpha)) return Image{};
 
-    if (anyAlpha) {
-        for (uint32_t& p : image.pixels) p = ArgbOverWhite(p);
-    } else {
+    if (!anyAlpha) {
         if (h.masks[3] != 0)
             for (uint32_t& p : image.pixels) p |= 0xFF000000u;
         if (iconMask) {
@@ -201,7 +205,7 @@ Image DecodeDibAt(const uint8_t* dib, size_t size, int64_t pixelOffset, uint64_t
                     const int y = static_cast<int>(h.topDown ? r : h.height - 1 - r);
                     uint32_t* dst = &image.at(0, y);
                     for (int x = 0; x < image.width; ++x)
-                        if ((m[x >> 3] >> (7 - (x & 7))) & 1) dst[x] = 0xFFFFFFFFu;
+                        if ((m[x >> 3] >> (7 - (x & 7))) & 1) dst[x] = 0x00FFFFFFu;
                 }
             }
         }

@@ -1,5 +1,6 @@
-// GIF through giflib: the first frame, placed on the logical screen, with its transparent
-// colour (from the graphic control extension) and everything outside the frame left white.
+// GIF through giflib: the first frame, with its transparent colour (from the graphic
+// control extension) drawn as white. The picture is the frame's own rectangle; the logical
+// screen around it (which a few bytes can declare 65535 pixels square) is not held.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -36,14 +37,17 @@ struct GifCloser {
     }
 };
 
-// Reads the first frame's rows onto `image`; false on any library error.
-bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, Image& image) {
+// Each LZW code takes at least 2 bits and stands for at most 4096 pixels.
+constexpr uint64_t kMaxPixelsPerByte = 4 * 4096;
+
+// Reads the first frame's rows into `image`; false on any library error, or when the bytes
+// left (`remaining`) cannot hold the frame's pixels.
+bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, size_t remaining, Image& image) {
     const GifImageDesc& desc = gif->Image;
-    if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return false;
-    int64_t width = gif->SWidth, height = gif->SHeight;
-    width = std::max<int64_t>(width, int64_t{desc.Left} + desc.Width);
-    height = std::max<int64_t>(height, int64_t{desc.Top} + desc.Height);
-    image = AllocateImage(width, height, maxPixels);
+    if (desc.Width <= 0 || desc.Height <= 0) return false;
+    const uint64_t pixels = static_cast<uint64_t>(desc.Width) * static_cast<uint64_t>(desc.Height);
+    if (pixels / kMaxPixelsPerByte >= remaining) return false;
+    image = AllocateImage(desc.Width, desc.Height, maxPixels);
     if (image.empty()) return false;
 
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -55,7 +59,7 @@ bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, Image
             palette[i] = Opaque(c.Red, c.Green, c.Blue);
         }
     }
-    if (transparent >= 0 && transparent < 256) palette[transparent] = 0xFFFFFFFFu;
+    if (transparent >= 0 && transparent < 256) palette[transparent] = 0x00FFFFFFu;
 
     std::vector<GifPixelType> line;
     try {
@@ -65,7 +69,7 @@ bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, Image
     }
     auto readRow = [&](int row) {
         if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return false;
-        uint32_t* dst = &image.at(desc.Left, desc.Top + row);
+        uint32_t* dst = &image.at(0, row);
         for (int x = 0; x < desc.Width; ++x) dst[x] = palette[line[x]];
         return true;
     };
@@ -98,7 +102,7 @@ Image DecodeGif(const uint8_t* data, size_t size, uint64_t maxPixels) {
         if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif) != GIF_OK) return Image{};
             Image image;
-            if (!DrawFirstFrame(gif, transparent, maxPixels, image)) return Image{};
+            if (!DrawFirstFrame(gif, transparent, maxPixels, size - src.pos, image)) return Image{};
             return image;
         }
         if (type == EXTENSION_RECORD_TYPE) {

@@ -83,6 +83,11 @@ Image DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels) {
         dataEnd = size - 769;
     }
 
+    // Every row is there before anything is allocated: a run of two bytes gives at most 63.
+    const uint64_t needed = static_cast<uint64_t>(bytesPerLine) * planes * static_cast<uint64_t>(height);
+    const uint64_t available = dataEnd - kHeader;
+    if (needed > (data[2] == 1 ? available / 2 * 63 + (available % 2) : available)) return Image{};
+
     Image image = AllocateImage(width, height, maxPixels);
     if (image.empty()) return Image{};
     std::vector<uint8_t> line;

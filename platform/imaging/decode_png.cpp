@@ -2,7 +2,8 @@
 // transparency drawn over white in place.
 //
 // Before libpng sees the file its chunks are walked: a chunk whose length runs past the end
-// of the file refuses the file (libpng would allocate whatever the length says first), and
+// of the file refuses the file (libpng would allocate whatever the length says first), a
+// picture too large for its compressed data is refused before its pixels are allocated, and
 // chunks that do not shape the pixels (texts, profiles, private chunks, some of them
 // compressed and able to inflate to gigabytes) are left out.
 #include <cstring>
@@ -24,10 +25,13 @@ bool ShapesPixels(const uint8_t* type) {
     return false;
 }
 
+// Deflate makes at most 1032 bytes of one byte (258 per 2 bits at best).
+constexpr uint64_t kMaxInflation = 1032;
+
 // True when the chunks are sound up to IEND (or the end of the file); `filtered` then holds
 // the file without the chunks that do not shape the pixels, or stays empty when there were
-// none to leave out.
-bool WalkChunks(const uint8_t* data, size_t size, Bytes& filtered) {
+// none to leave out; `compressed` counts the bytes of the IDAT chunks.
+bool WalkChunks(const uint8_t* data, size_t size, Bytes& filtered, uint64_t& compressed) {
     constexpr size_t kSignature = 8;
     size_t at = kSignature;
     bool dropping = false;
@@ -38,6 +42,7 @@ bool WalkChunks(const uint8_t* data, size_t size, Bytes& filtered) {
         if (length > size - at - 12) return false;
         const uint8_t* type = data + at + 4;
         const size_t whole = static_cast<size_t>(length) + 12;
+        if (std::memcmp(type, "IDAT", 4) == 0) compressed += length;
         if (!ShapesPixels(type)) {
             if (!dropping) {
                 filtered.assign(data, data + at);
@@ -56,8 +61,9 @@ bool WalkChunks(const uint8_t* data, size_t size, Bytes& filtered) {
 
 Image DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
     Bytes filtered;
+    uint64_t compressed = 0;
     try {
-        if (!WalkChunks(data, size, filtered)) return Image{};
+        if (!WalkChunks(data, size, filtered, compressed)) return Image{};
     } catch (const std::bad_alloc&) {
         return Image{};
     }
@@ -71,7 +77,9 @@ Image DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
         png_image_free(&png);
         return Image{};
     }
-    if (!DimensionsAcceptable(png.width, png.height, maxPixels)) {
+    // Every row holds at least one filter byte and one bit a pixel.
+    const uint64_t leastRaw = uint64_t{png.height} * (1 + (uint64_t{png.width} + 7) / 8);
+    if (!DimensionsAcceptable(png.width, png.height, maxPixels) || leastRaw > compressed * kMaxInflation) {
         png_image_free(&png);
         return Image{};
     }
@@ -91,7 +99,6 @@ Image DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
         return Image{};
     }
     png_image_free(&png);
-    for (uint32_t& p : image.pixels) p = ArgbOverWhite(p);
     return image;
 }
 

@@ -49,14 +49,15 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 
 int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// libtiff's RGBA pixels are R, G, B, A bytes with the colours premultiplied by alpha.
-inline uint32_t PremultipliedAbgrOverWhite(uint32_t abgr) {
+// libtiff's RGBA pixels are R, G, B, A bytes with the colours premultiplied by alpha; ours
+// are 0xAARRGGBB with straight alpha.
+inline uint32_t PremultipliedAbgrToArgb(uint32_t abgr) {
     const uint32_t a = abgr >> 24;
-    const uint32_t white = 255 - a;
-    const uint32_t r = std::min<uint32_t>(255, (abgr & 0xFF) + white);
-    const uint32_t g = std::min<uint32_t>(255, ((abgr >> 8) & 0xFF) + white);
-    const uint32_t b = std::min<uint32_t>(255, ((abgr >> 16) & 0xFF) + white);
-    return Opaque(r, g, b);
+    const auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+    const uint32_t r = abgr & 0xFF, g = (abgr >> 8) & 0xFF, b = (abgr >> 16) & 0xFF;
+    if (a == 0xFF) return Opaque(r, g, b);
+    if (a == 0) return 0x00FFFFFFu;
+    return (a << 24) | (straight(r) << 16) | (straight(g) << 8) | straight(b);
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ Image DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels) {
             image = Image{};
     }
     TIFFClose(tif);
-    for (uint32_t& p : image.pixels) p = PremultipliedAbgrOverWhite(p);
+    for (uint32_t& p : image.pixels) p = PremultipliedAbgrToArgb(p);
     return image;
 }
 

@@ -1,18 +1,29 @@
 // JPEG files through libjpeg's compressor: accurate integer DCT, Huffman tables optimised
 // for each picture, 4:2:0 chroma. The rows go to the library straight from the Image
 // buffer; the file is collected in memory by our own destination manager, which can also
-// give up as soon as the file grows past a bound.
+// give up as soon as the file grows past a bound. Below, the prepared picture
+// (PreparedJpeg) makes the same files from coefficients computed once, and the size floor
+// (JpegSizeFloor) is worked out.
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include <jpeglib.h>
-// For the forward-DCT step, which the size floor listens to.
-#include <jpegint.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/imaging/encode.h"
+#include "platform/imaging/jpeg_prepared.h"
+
+// The library's own optimal Huffman table builder (exported, not in its public header).
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
 #include "platform/imaging/jpeg_size_floor.h"
 
 namespace imaging {
@@ -120,102 +131,77 @@ void TermDestination(j_compress_ptr cinfo) {
     }
 }
 
-// Passes each block row of coefficients on to a JpegSizeFloor as the library makes them,
-// and ends the encode once the floor is complete: nothing is written. The library asks
-// for the rows of each component in order, whole rows at a time.
-struct Learning {
-    JpegSizeFloor* floor = nullptr;
-    int firstRow = 0;  // the band of the picture to learn from
-    int rowCount = 0;
-    void (*dct)(j_compress_ptr, jpeg_component_info*, JSAMPARRAY, JBLOCKROW, JDIMENSION, JDIMENSION,
-                JDIMENSION) = nullptr;
-    JDIMENSION rows[MAX_COMPONENTS] = {};
-    bool finished = false;
+// One compression into memory: the library's state with our error trap, destination and
+// cancel watch. The caller sets the jump point (setjmp(trap.jump)) in its own frame, then
+// calls Create.
+struct Compression {
+    jpeg_compress_struct cinfo;
+    ErrorTrap trap;
+    MemoryDestination dest;
+    CancelWatch watch;
+
+    Compression(Bytes* out, size_t limit, const std::atomic<bool>* cancel) {
+        dest.bytes = out;
+        dest.limit = limit;
+        dest.mgr.init_destination = InitDestination;
+        dest.mgr.empty_output_buffer = EmptyOutputBuffer;
+        dest.mgr.term_destination = TermDestination;
+        watch.mgr.progress_monitor = CheckCancel;
+        watch.cancel = cancel;
+        cinfo.err = jpeg_std_error(&trap.mgr);
+        trap.mgr.error_exit = Fail;
+        trap.mgr.output_message = Quiet;
+    }
+    void Create() {
+        jpeg_create_compress(&cinfo);
+        cinfo.dest = &dest.mgr;
+        if (watch.cancel) cinfo.progress = &watch.mgr;
+    }
 };
 
-void LearningDct(j_compress_ptr cinfo, jpeg_component_info* comp, JSAMPARRAY samples, JBLOCKROW blocks,
-                 JDIMENSION startRow, JDIMENSION startCol, JDIMENSION count) {
-    Learning* l = static_cast<Learning*>(cinfo->client_data);
-    l->dct(cinfo, comp, samples, blocks, startRow, startCol, count);
-    const int ci = comp->component_index;
-    if (startCol != 0 || count != comp->width_in_blocks || ci < 0 || ci >= cinfo->num_components ||
-        l->rows[ci] >= comp->height_in_blocks || comp->quant_tbl_no < 0 || comp->quant_tbl_no > 1) {
-        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));  // not the shape we know
-    }
-    ++l->rows[ci];
-    for (JDIMENSION b = 0; b < count; ++b) l->floor->Count(comp->quant_tbl_no, blocks[b]);
-    for (int c = 0; c < cinfo->num_components; ++c) {
-        if (l->rows[c] < cinfo->comp_info[c].height_in_blocks) return;
-    }
-    l->finished = true;
-    l->floor->Finish();
-    cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));  // done: no file is wanted
+// The parameters of every file we write, whichever way its coefficients are made.
+void SetParameters(j_compress_ptr cinfo, int width, int height, int quality) {
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
+    cinfo->input_components = 4;
+    cinfo->in_color_space = kPixelLayout;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    cinfo->dct_method = JDCT_ISLOW;
+    cinfo->optimize_coding = TRUE;
+    // jpeg_set_defaults already gives luma 2x2 and chroma 1x1 (4:2:0); stated so that a
+    // change of library defaults cannot change our files.
+    cinfo->comp_info[0].h_samp_factor = 2;
+    cinfo->comp_info[0].v_samp_factor = 2;
+    cinfo->comp_info[1].h_samp_factor = 1;
+    cinfo->comp_info[1].v_samp_factor = 1;
+    cinfo->comp_info[2].h_samp_factor = 1;
+    cinfo->comp_info[2].v_samp_factor = 1;
 }
-
-// Learning needs the coefficients only, not their Huffman statistics.
-boolean SkipMcu(j_compress_ptr, JBLOCKROW*) { return TRUE; }
 
 // Everything that lives across the setjmp stays in this frame, which the jump never leaves.
 Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
-             const std::atomic<bool>* cancel, Learning* learning = nullptr) {
+             const std::atomic<bool>* cancel) {
     if (tooLarge) *tooLarge = false;
     Bytes out;
     if (!image.complete()) return out;
     if (quality < 0) quality = 0;
     if (quality > 100) quality = 100;
 
-    jpeg_compress_struct cinfo;
-    ErrorTrap trap;
-    MemoryDestination dest;
-    dest.bytes = &out;
-    dest.limit = limit;
-    dest.mgr.init_destination = InitDestination;
-    dest.mgr.empty_output_buffer = EmptyOutputBuffer;
-    dest.mgr.term_destination = TermDestination;
-    CancelWatch watch;
-    watch.mgr.progress_monitor = CheckCancel;
-    watch.cancel = cancel;
+    Compression c(&out, limit, cancel);
+    jpeg_compress_struct& cinfo = c.cinfo;
 
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = Fail;
-    trap.mgr.output_message = Quiet;
-
-    if (setjmp(trap.jump)) {
+    if (setjmp(c.trap.jump)) {
         jpeg_destroy_compress(&cinfo);
-        if (tooLarge) *tooLarge = dest.overLimit;
+        if (tooLarge) *tooLarge = c.dest.overLimit;
         return Bytes();
     }
-
-    jpeg_create_compress(&cinfo);
-    cinfo.dest = &dest.mgr;
-    if (cancel) cinfo.progress = &watch.mgr;
-    cinfo.image_width = static_cast<JDIMENSION>(image.width);
-    cinfo.image_height = static_cast<JDIMENSION>(learning ? learning->rowCount : image.height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = kPixelLayout;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.dct_method = JDCT_ISLOW;
-    cinfo.optimize_coding = TRUE;
-    // jpeg_set_defaults already gives luma 2x2 and chroma 1x1 (4:2:0); stated so that a
-    // change of library defaults cannot change our files.
-    cinfo.comp_info[0].h_samp_factor = 2;
-    cinfo.comp_info[0].v_samp_factor = 2;
-    cinfo.comp_info[1].h_samp_factor = 1;
-    cinfo.comp_info[1].v_samp_factor = 1;
-    cinfo.comp_info[2].h_samp_factor = 1;
-    cinfo.comp_info[2].v_samp_factor = 1;
+    c.Create();
+    SetParameters(&cinfo, image.width, image.height, quality);
 
     jpeg_start_compress(&cinfo, TRUE);
-    if (learning) {
-        learning->dct = cinfo.fdct->forward_DCT;
-        cinfo.client_data = learning;
-        cinfo.fdct->forward_DCT = LearningDct;
-        cinfo.entropy->encode_mcu = SkipMcu;
-    }
     const size_t stride = static_cast<size_t>(image.width);
     uint32_t* base = const_cast<uint32_t*>(image.pixels.data());
-    if (learning) base += static_cast<size_t>(learning->firstRow) * stride;
     constexpr int kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -232,16 +218,13 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
 
 // The quantisers EncodeJpeg uses at a quality: luminance and chrominance, natural order.
 bool QuantTables(int quality, uint16_t out[2][DCTSIZE2]) {
-    jpeg_compress_struct cinfo;
-    ErrorTrap trap;
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = Fail;
-    trap.mgr.output_message = Quiet;
-    if (setjmp(trap.jump)) {
+    Compression c(nullptr, 0, nullptr);  // parameters only: nothing is written
+    jpeg_compress_struct& cinfo = c.cinfo;
+    if (setjmp(c.trap.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;
     }
-    jpeg_create_compress(&cinfo);
+    c.Create();
     cinfo.input_components = 4;
     cinfo.in_color_space = kPixelLayout;
     jpeg_set_defaults(&cinfo);
@@ -320,24 +303,6 @@ size_t JpegSizeFloor::AtQuality(const JpegSizeFloor* bands, size_t count, int qu
     return kFixedMarkerBytes + static_cast<size_t>((bits + 7) / 8);
 }
 
-bool LearnJpegSizeFloor(const Image& image, int firstRow, int rowCount, JpegSizeFloor* floor,
-                        const std::atomic<bool>* cancel) {
-    if (image.empty() || firstRow < 0 || firstRow % 16 != 0 || rowCount <= 0 || firstRow > image.height - rowCount) {
-        return false;
-    }
-    try {
-        floor->Begin();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    Learning learning;
-    learning.floor = floor;
-    learning.firstRow = firstRow;
-    learning.rowCount = rowCount;
-    Encode(image, 100, std::numeric_limits<size_t>::max() - 1, nullptr, cancel, &learning);
-    return learning.finished;
-}
-
 Bytes EncodeJpeg(const Image& image, int quality) {
     return Encode(image, quality, std::numeric_limits<size_t>::max(), nullptr, nullptr);
 }
@@ -346,6 +311,618 @@ Bytes EncodeJpegWithin(const Image& image, int quality, size_t maxBytes, bool* t
                        const std::atomic<bool>* cancel) {
     if (maxBytes == std::numeric_limits<size_t>::max()) --maxBytes;
     return Encode(image, quality, maxBytes, tooLarge, cancel);
+}
+
+// ---------------------------------------------------------------------------------------
+// The prepared picture: libjpeg's steps before quantisation, done once.
+
+namespace {
+
+// libjpeg's RGB -> YCbCr conversion: 16-bit fixed point, Y rounded to nearest, Cb and Cr
+// rounded with a fudge of one half less a bit, so that they never reach 256.
+constexpr int32_t kScaleBits = 16;
+constexpr int32_t Fix(double x) { return static_cast<int32_t>(x * (1 << kScaleBits) + 0.5); }
+constexpr int32_t kHalf = 1 << (kScaleBits - 1);
+constexpr int32_t kChromaOffset = 128 << kScaleBits;
+
+inline int LumaOf(uint32_t p) {
+    const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return (Fix(0.29900) * r + Fix(0.58700) * g + Fix(0.11400) * b + kHalf) >> kScaleBits;
+}
+inline int BlueDifferenceOf(uint32_t p) {
+    const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return (-Fix(0.16874) * r - Fix(0.33126) * g + Fix(0.50000) * b + kChromaOffset + kHalf - 1) >> kScaleBits;
+}
+inline int RedDifferenceOf(uint32_t p) {
+    const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return (Fix(0.50000) * r - Fix(0.41869) * g - Fix(0.08131) * b + kChromaOffset + kHalf - 1) >> kScaleBits;
+}
+
+// One row of pixels to luma, Cb and Cr.
+void ConvertRow(const uint32_t* src, int width, uint8_t* luma, int16_t* blue, int16_t* red) {
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = src[x];
+        luma[x] = static_cast<uint8_t>(LumaOf(p));
+        blue[x] = static_cast<int16_t>(BlueDifferenceOf(p));
+        red[x] = static_cast<int16_t>(RedDifferenceOf(p));
+    }
+}
+
+// libjpeg's accurate integer forward DCT (jfdctint.c), on samples less 128; the result is
+// scaled up by 8.
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+constexpr int32_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433, k0_765366865 = 6270,
+                  k0_899976223 = 7373, k1_175875602 = 9633, k1_501321110 = 12299, k1_847759065 = 15137,
+                  k1_961570560 = 16069, k2_053119869 = 16819, k2_562915447 = 20995, k3_072711026 = 25172;
+
+inline int32_t Descale(int32_t x, int n) { return (x + (int32_t{1} << (n - 1))) >> n; }
+
+void ForwardDct(int32_t data[64]) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const int step = pass == 0 ? 1 : 8;   // along a row, then down a column
+        const int next = pass == 0 ? 8 : 1;   // to the next row, then to the next column
+        const int oddShift = pass == 0 ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+        for (int line = 0; line < 8; ++line) {
+            int32_t* d = data + line * next;
+            const int32_t tmp0 = d[0 * step] + d[7 * step], tmp7 = d[0 * step] - d[7 * step];
+            const int32_t tmp1 = d[1 * step] + d[6 * step], tmp6 = d[1 * step] - d[6 * step];
+            const int32_t tmp2 = d[2 * step] + d[5 * step], tmp5 = d[2 * step] - d[5 * step];
+            const int32_t tmp3 = d[3 * step] + d[4 * step], tmp4 = d[3 * step] - d[4 * step];
+            const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+            const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+            if (pass == 0) {
+                d[0 * step] = (tmp10 + tmp11) * (1 << kPass1Bits);
+                d[4 * step] = (tmp10 - tmp11) * (1 << kPass1Bits);
+            } else {
+                d[0 * step] = Descale(tmp10 + tmp11, kPass1Bits);
+                d[4 * step] = Descale(tmp10 - tmp11, kPass1Bits);
+            }
+            const int32_t z1 = (tmp12 + tmp13) * k0_541196100;
+            d[2 * step] = Descale(z1 + tmp13 * k0_765366865, oddShift);
+            d[6 * step] = Descale(z1 + tmp12 * -k1_847759065, oddShift);
+
+            int32_t y1 = tmp4 + tmp7, y2 = tmp5 + tmp6, y3 = tmp4 + tmp6, y4 = tmp5 + tmp7;
+            const int32_t z5 = (y3 + y4) * k1_175875602;
+            const int32_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
+            const int32_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
+            y1 *= -k0_899976223;
+            y2 *= -k2_562915447;
+            y3 = y3 * -k1_961570560 + z5;
+            y4 = y4 * -k0_390180644 + z5;
+            d[7 * step] = Descale(t4 + y1 + y3, oddShift);
+            d[5 * step] = Descale(t5 + y2 + y4, oddShift);
+            d[3 * step] = Descale(t6 + y2 + y3, oddShift);
+            d[1 * step] = Descale(t7 + y1 + y4, oddShift);
+        }
+    }
+}
+
+// The zigzag order in which blocks are coded: position k holds natural index kZigzag[k].
+constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// libjpeg-turbo's quantiser: division by 8 x the table entry, rounded to nearest, done as
+// a multiplication by a 16-bit reciprocal with a correction, as the library does it.
+struct Divisor {
+    uint16_t reciprocal;
+    uint16_t correction;
+    int shift;
+    uint16_t scale;  // 2^(32 - shift): the same division as two 16-bit high multiplies
+};
+
+Divisor DivisorOf(unsigned divisor) {
+    int b = 0;
+    while ((divisor >> (b + 1)) != 0) ++b;  // floor(log2(divisor))
+    int r = 16 + b;
+    uint32_t fq = static_cast<uint32_t>((uint64_t{1} << r) / divisor);
+    const uint32_t fr = static_cast<uint32_t>((uint64_t{1} << r) % divisor);
+    uint32_t c = divisor / 2;
+    if (fr == 0) {
+        fq >>= 1;
+        --r;
+    } else if (fr <= divisor / 2u) {
+        ++c;
+    } else {
+        ++fq;
+    }
+    return {static_cast<uint16_t>(fq), static_cast<uint16_t>(c), r, static_cast<uint16_t>(1u << (32 - r))};
+}
+
+inline JCOEF Quantise(int16_t value, const Divisor& d) {
+    const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+    const uint32_t product = static_cast<uint32_t>((magnitude + d.correction) * d.reciprocal) >> d.shift;
+    const int16_t q = static_cast<int16_t>(product);
+    return static_cast<JCOEF>(value < 0 ? -q : q);
+}
+
+void DivisorsOf(const JQUANT_TBL* table, Divisor out[64]) {
+    for (int k = 0; k < 64; ++k) out[k] = DivisorOf(static_cast<unsigned>(table->quantval[k]) << 3);
+}
+
+// The coefficient arrays handed to jpeg_write_coefficients: the library asks for block
+// rows through the memory manager's access_virt_barray, which hands out the prepared
+// coefficients quantised on the spot into a buffer of one block row group.
+struct QuantisedRows {
+    const PreparedJpeg::Plane* plane = nullptr;
+    const Divisor* divisors = nullptr;
+    int rowsPerAccess = 1;
+    std::vector<JCOEF> blocks;  // rowsPerAccess rows of blocks of 64
+    std::vector<JBLOCKROW> rows;
+};
+
+struct PreparedSource {
+    QuantisedRows components[3];
+    Divisor divisors[2][64];
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow,
+                                JDIMENSION rowCount, boolean) {
+    QuantisedRows* q = reinterpret_cast<QuantisedRows*>(array);
+    PreparedSource* source = static_cast<PreparedSource*>(cinfo->client_data);
+    if (static_cast<int>(rowCount) > q->rowsPerAccess || (source->cancel && source->cancel->load(std::memory_order_relaxed))) {
+        cinfo->err->error_exit(cinfo);
+    }
+    const PreparedJpeg::Plane& plane = *q->plane;
+    for (JDIMENSION r = 0; r < rowCount; ++r) {
+        const int row = static_cast<int>(startRow + r);
+        JBLOCKROW out = q->rows[r];
+        if (row >= plane.blocksHigh) continue;  // below the picture: never read
+        for (int b = 0; b < plane.blocksWide; ++b) {
+            const int16_t* in = plane.Block(row, b);
+            for (int k = 0; k < 64; ++k) out[b][kZigzag[k]] = Quantise(in[k], q->divisors[kZigzag[k]]);
+        }
+    }
+    return q->rows.data();
+}
+
+Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, int quality, size_t limit,
+                     bool* tooLarge, const std::atomic<bool>* cancel, const PreparedJpeg::Coding& coding) {
+    if (tooLarge) *tooLarge = false;
+    Bytes out;
+    if (quality < 0) quality = 0;
+    if (quality > 100) quality = 100;
+
+    Compression c(&out, limit, cancel);
+    jpeg_compress_struct& cinfo = c.cinfo;
+    PreparedSource source;
+    source.cancel = cancel;
+
+    if (setjmp(c.trap.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        if (tooLarge) *tooLarge = c.dest.overLimit;
+        return Bytes();
+    }
+    c.Create();
+    SetParameters(&cinfo, width, height, quality);
+    cinfo.client_data = &source;
+    for (int t = 0; t < 2; ++t) DivisorsOf(cinfo.quant_tbl_ptrs[t], source.divisors[t]);
+    jvirt_barray_ptr arrays[MAX_COMPONENTS] = {};
+    try {
+        for (int ci = 0; ci < 3; ++ci) {
+            QuantisedRows& q = source.components[ci];
+            q.plane = &planes[ci];
+            q.divisors = source.divisors[cinfo.comp_info[ci].quant_tbl_no == 0 ? 0 : 1];
+            q.rowsPerAccess = cinfo.comp_info[ci].v_samp_factor;
+            const size_t wide = static_cast<size_t>(planes[ci].blocksWide) + 2;  // room for MCU rounding
+            q.blocks.assign(wide * static_cast<size_t>(q.rowsPerAccess) * DCTSIZE2, 0);
+            q.rows.resize(static_cast<size_t>(q.rowsPerAccess));
+            for (int r = 0; r < q.rowsPerAccess; ++r)
+                q.rows[r] = reinterpret_cast<JBLOCKROW>(q.blocks.data() + wide * DCTSIZE2 * r);
+            arrays[ci] = reinterpret_cast<jvirt_barray_ptr>(&q);
+        }
+    } catch (const std::bad_alloc&) {
+        jpeg_destroy_compress(&cinfo);
+        return Bytes();
+    }
+    // The tables the optimising pass would make are known already: one coding pass.
+    cinfo.optimize_coding = FALSE;
+    for (int t = 0; t < 4; ++t) {
+        JHUFF_TBL* table = t < 2 ? cinfo.dc_huff_tbl_ptrs[t] : cinfo.ac_huff_tbl_ptrs[t - 2];
+        std::memcpy(table->bits, coding.bits[t], sizeof table->bits);
+        std::memcpy(table->huffval, coding.values[t], sizeof table->huffval);
+    }
+    cinfo.mem->access_virt_barray = AccessQuantisedRows;
+    jpeg_write_coefficients(&cinfo, arrays);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return out;
+}
+
+}  // namespace
+
+void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int endMcuRow) {
+    const int w = image.width, h = image.height;
+    const int chromaHeight = (h + 1) / 2;
+    int32_t block[64];
+    // One MCU row at a time: 16 rows of luma, 8 of each chroma, padded as libjpeg pads them.
+    const int lumaWide = planes_[0].blocksWide * 8, chromaWide = planes_[1].blocksWide * 8;
+    std::vector<uint8_t> luma(static_cast<size_t>(lumaWide) * 16);
+    std::vector<uint8_t> cb(static_cast<size_t>(chromaWide) * 8), cr(cb.size());
+    // Cb and Cr of the MCU row's 16 picture rows, at full width (padded to the subsampling).
+    std::vector<int16_t> lineB(static_cast<size_t>(chromaWide) * 2 * 16), lineR(lineB.size());
+    for (int mcu = firstMcuRow; mcu < endMcuRow; ++mcu) {
+        // Each picture row of the MCU row once: its luma, and its chroma for the subsampling.
+        for (int r = 0; r < 16; ++r) {
+            const int y = std::min(mcu * 16 + r, h - 1);
+            const uint32_t* src = image.pixels.data() + static_cast<size_t>(y) * w;
+            uint8_t* dst = &luma[static_cast<size_t>(r) * lumaWide];
+            int16_t* blue = &lineB[static_cast<size_t>(r) * 2 * chromaWide];
+            int16_t* red = &lineR[static_cast<size_t>(r) * 2 * chromaWide];
+            ConvertRow(src, w, dst, blue, red);
+            for (int x = w; x < lumaWide; ++x) dst[x] = dst[w - 1];
+            for (int x = w; x < 2 * chromaWide; ++x) blue[x] = blue[w - 1], red[x] = red[w - 1];
+        }
+        for (int r = 0; r < 8; ++r) {
+            // The two picture rows of this chroma row, the last one repeated at the bottom;
+            // past the picture's chroma rows the last one is repeated.
+            const int cy = std::min(mcu * 8 + r, chromaHeight - 1);
+            const int rows[2] = {2 * cy - mcu * 16, std::min(2 * cy + 1, h - 1) - mcu * 16};
+            const int16_t* b0 = &lineB[static_cast<size_t>(rows[0]) * 2 * chromaWide];
+            const int16_t* b1 = &lineB[static_cast<size_t>(rows[1]) * 2 * chromaWide];
+            const int16_t* r0 = &lineR[static_cast<size_t>(rows[0]) * 2 * chromaWide];
+            const int16_t* r1 = &lineR[static_cast<size_t>(rows[1]) * 2 * chromaWide];
+            uint8_t* ob = &cb[static_cast<size_t>(r) * chromaWide];
+            uint8_t* orr = &cr[static_cast<size_t>(r) * chromaWide];
+            for (int x = 0; x < chromaWide; ++x) {
+                const int bias = 1 + (x & 1);
+                ob[x] = static_cast<uint8_t>((b0[2 * x] + b0[2 * x + 1] + b1[2 * x] + b1[2 * x + 1] + bias) >> 2);
+                orr[x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + bias) >> 2);
+            }
+        }
+        auto transform = [&](Plane& plane, const uint8_t* samples, int stride, int blockRow, int rowInMcu) {
+            if (blockRow >= plane.blocksHigh) return;
+            for (int b = 0; b < plane.blocksWide; ++b) {
+                for (int r = 0; r < 8; ++r)
+                    for (int c = 0; c < 8; ++c)
+                        block[r * 8 + c] = samples[static_cast<size_t>(rowInMcu * 8 + r) * stride + b * 8 + c] - 128;
+                ForwardDct(block);
+                int16_t* out = plane.coefficients.data() + (static_cast<size_t>(blockRow) * plane.blocksWide + b) * 64;
+                for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(block[kZigzag[k]]);
+            }
+        };
+        transform(planes_[0], luma.data(), lumaWide, mcu * 2, 0);
+        transform(planes_[0], luma.data(), lumaWide, mcu * 2 + 1, 1);
+        transform(planes_[1], cb.data(), chromaWide, mcu, 0);
+        transform(planes_[2], cr.data(), chromaWide, mcu, 0);
+    }
+}
+
+bool PreparedJpeg::Prepare(const Image& image, unsigned threads) {
+    width_ = height_ = 0;
+    if (!image.complete() || image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION) return false;
+    const int chromaWidth = (image.width + 1) / 2, chromaHeight = (image.height + 1) / 2;
+    try {
+        planes_[0].blocksWide = (image.width + 7) / 8;
+        planes_[0].blocksHigh = (image.height + 7) / 8;
+        for (int ci = 1; ci < 3; ++ci) {
+            planes_[ci].blocksWide = (chromaWidth + 7) / 8;
+            planes_[ci].blocksHigh = (chromaHeight + 7) / 8;
+        }
+        for (Plane& p : planes_) {
+            p.coefficients.clear();
+            p.coefficients.shrink_to_fit();
+            p.coefficients.resize(static_cast<size_t>(p.blocksWide) * p.blocksHigh * 64);
+        }
+        const int mcuRows = (image.height + 15) / 16;
+        threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(mcuRows)));
+        std::vector<std::thread> pool;
+        const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+        for (unsigned t = 1; t < threads; ++t) {
+            const int first = static_cast<int>(t) * per, end = std::min(mcuRows, first + per);
+            if (first < end) pool.emplace_back([this, &image, first, end] { PrepareBlockRows(image, first, end); });
+        }
+        PrepareBlockRows(image, 0, std::min(mcuRows, per));
+        for (std::thread& t : pool) t.join();
+    } catch (const std::exception&) {
+        for (Plane& p : planes_) p = Plane{};
+        return false;
+    }
+    width_ = image.width;
+    height_ = image.height;
+    return true;
+}
+
+Bytes PreparedJpeg::Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel,
+                           const Coding* coding) const {
+    if (tooLarge) *tooLarge = false;
+    if (!ready()) return Bytes();
+    quality = std::clamp(quality, 0, 100);
+    Coding own;
+    if (!coding || coding->quality != quality || !coding->complete) {
+        if (!Plan(quality, &own)) return Bytes();
+        coding = &own;
+    }
+    if (maxBytes == std::numeric_limits<size_t>::max()) --maxBytes;
+    if (coding->unstuffedBytes > maxBytes) {  // sure not to fit
+        if (tooLarge) *tooLarge = true;
+        return Bytes();
+    }
+    return EncodePrepared(planes_, width_, height_, quality, maxBytes, tooLarge, cancel, *coding);
+}
+
+// The symbol counts of libjpeg's optimising pass (jchuff.c), for the DC and AC tables of
+// luma (0) and chroma (1), and the magnitude bits that follow the symbols.
+struct PreparedJpeg::Counts {
+    long dc[2][257] = {};
+    long ac[2][257] = {};
+    uint64_t magnitudeBits = 0;
+};
+
+namespace {
+
+
+inline int BitLength(unsigned v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+
+}  // namespace
+
+// The cost in bits of the best prefix code for symbols of these counts (no length limit, no
+// reserved code): no Huffman table the library makes for them can cost less.
+uint64_t LeastCodeBits(const long counts[257]) {
+    long heap[257];
+    int n = 0;
+    for (int s = 0; s < 257; ++s)
+        if (counts[s] > 0) heap[n++] = counts[s];
+    if (n < 2) return 0;
+    std::sort(heap, heap + n);
+    // Two queues: the sorted leaves and the merged nodes, which come out in order.
+    long merged[257];
+    int leaf = 0, head = 0, tail = 0;
+    uint64_t cost = 0;
+    auto take = [&] {
+        if (head < tail && (leaf >= n || merged[head] <= heap[leaf])) return merged[head++];
+        return heap[leaf++];
+    };
+    for (int i = 0; i < n - 1; ++i) {
+        const long a = take(), b = take();
+        merged[tail++] = a + b;
+        cost += static_cast<uint64_t>(a + b);
+    }
+    return cost;
+}
+
+bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow, Counts* counts,
+                                size_t maxBytes, std::atomic<bool>* stop) const {
+    Divisor divisors[2][64];
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 64; ++k) divisors[t][k] = DivisorOf(static_cast<unsigned>(tables[t][k]) << 3);
+    const int mcusAcross = planes_[1].blocksWide;
+    // The DC value each component's prediction starts from: that of the last block coded
+    // before the first MCU row (a dummy block repeats the DC before it).
+    int lastDc[3] = {0, 0, 0};
+    auto dcOf = [&](int ci, int row, int column) {
+        return Quantise(planes_[ci].Block(row, column)[0], divisors[ci == 0 ? 0 : 1][0]);
+    };
+    if (firstMcuRow > 0) {
+        const int m = firstMcuRow - 1, c = mcusAcross - 1;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+                const int r = 2 * m + dy, col = 2 * c + dx;
+                if (r < planes_[0].blocksHigh && col < planes_[0].blocksWide) lastDc[0] = dcOf(0, r, col);
+            }
+        lastDc[1] = dcOf(1, m, c);
+        lastDc[2] = dcOf(2, m, c);
+    }
+    // The divisors in zigzag order, as the blocks are stored.
+    alignas(32) uint16_t correction[2][64], reciprocal[2][64], scale[2][64];
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 64; ++k) {
+            const Divisor& d = divisors[t][kZigzag[k]];
+            correction[t][k] = d.correction;
+            reciprocal[t][k] = d.reciprocal;
+            scale[t][k] = d.scale;
+        }
+    uint64_t magnitude = 0;
+    auto countBlock = [&](int ci, const int16_t* in) {
+        const int t = ci == 0 ? 0 : 1;
+        // Quantised as the library's SIMD quantiser does it: |v| + c, two high multiplies.
+        alignas(16) int16_t q[64];
+        uint64_t zero = 0;  // bit k set: coefficient k quantises to 0
+#if defined(__SSE2__)
+        for (int k = 0; k < 64; k += 16) {
+            __m128i z[2];
+            for (int h = 0; h < 2; ++h) {
+                const int at = k + 8 * h;
+                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in + at));
+                const __m128i sign = _mm_srai_epi16(v, 15);
+                __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+                m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(correction[t] + at)));
+                m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(reciprocal[t] + at)));
+                m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(scale[t] + at)));
+                const __m128i quantised = _mm_sub_epi16(_mm_xor_si128(m, sign), sign);
+                _mm_store_si128(reinterpret_cast<__m128i*>(q + at), quantised);
+                z[h] = _mm_cmpeq_epi16(quantised, _mm_setzero_si128());
+            }
+            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(z[0], z[1])));
+            zero |= static_cast<uint64_t>(bits) << k;
+        }
+#else
+        for (int k = 0; k < 64; ++k) {
+            const int16_t v = in[k];
+            const uint16_t m = static_cast<uint16_t>(v < 0 ? -v : v);
+            uint16_t p = static_cast<uint16_t>((static_cast<uint32_t>(static_cast<uint16_t>(m + correction[t][k])) * reciprocal[t][k]) >> 16);
+            p = static_cast<uint16_t>((static_cast<uint32_t>(p) * scale[t][k]) >> 16);
+            q[k] = static_cast<int16_t>(v < 0 ? -static_cast<int16_t>(p) : static_cast<int16_t>(p));
+            zero |= static_cast<uint64_t>(q[k] == 0) << k;
+        }
+#endif
+        const int dc = q[0];
+        const int diff = dc - lastDc[ci];
+        lastDc[ci] = dc;
+        const int dcBits = BitLength(static_cast<unsigned>(diff < 0 ? -diff : diff));
+        ++counts->dc[t][dcBits];
+        magnitude += dcBits;
+        uint64_t nonZero = ~zero & ~uint64_t{1};  // the AC coefficients that are coded
+        long* ac = counts->ac[t];
+        int last = 0;  // the zigzag position of the last coefficient coded
+        while (nonZero) {
+            const int k = __builtin_ctzll(nonZero);
+            nonZero &= nonZero - 1;
+            int run = k - last - 1;
+            while (run > 15) {
+                ++ac[0xF0];
+                run -= 16;
+            }
+            const int v = q[k];
+            const int bits = BitLength(static_cast<unsigned>(v < 0 ? -v : v));
+            ++ac[(run << 4) + bits];
+            magnitude += bits;
+            last = k;
+        }
+        if (last < 63) ++ac[0];
+    };
+    auto countDummy = [&](int ci) {  // DC repeated, no AC: a zero difference and an end of block
+        ++counts->dc[ci == 0 ? 0 : 1][0];
+        ++counts->ac[ci == 0 ? 0 : 1][0];
+    };
+    // Three times along the way the counts so far are weighed: a file that is sure to pass
+    // maxBytes stops the counting.
+    const int rows = endMcuRow - firstMcuRow;
+    const int checkEvery = std::max(1, rows / 4);
+    for (int m = firstMcuRow; m < endMcuRow; ++m) {
+        if (maxBytes != SIZE_MAX && m > firstMcuRow && (m - firstMcuRow) % checkEvery == 0) {
+            if (stop->load(std::memory_order_relaxed)) return false;
+            uint64_t bits = magnitude;
+            for (int t = 0; t < 2; ++t) bits += LeastCodeBits(counts->dc[t]) + LeastCodeBits(counts->ac[t]);
+            if (kFixedMarkerBytes + 4 * 21 + bits / 8 > maxBytes) {
+                stop->store(true, std::memory_order_relaxed);
+                counts->magnitudeBits += magnitude;
+                return false;
+            }
+        }
+        for (int c = 0; c < mcusAcross; ++c) {
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int r = 2 * m + dy, col = 2 * c + dx;
+                    if (r < planes_[0].blocksHigh && col < planes_[0].blocksWide) {
+                        countBlock(0, planes_[0].Block(r, col));
+                    } else {
+                        countDummy(0);
+                    }
+                }
+            countBlock(1, planes_[1].Block(m, c));
+            countBlock(2, planes_[2].Block(m, c));
+        }
+    }
+    counts->magnitudeBits += magnitude;
+    return true;
+}
+
+bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads, size_t maxBytes) const {
+    if (!ready()) return false;
+    quality = std::clamp(quality, 0, 100);
+    uint16_t tables[2][DCTSIZE2];
+    if (!QuantTables(quality, tables)) return false;
+    const int mcuRows = planes_[1].blocksHigh;
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(mcuRows)));
+    std::vector<Counts> counts;
+    std::atomic<bool> stop{false};
+    try {
+        counts.resize(threads);
+        std::vector<std::thread> pool;
+        const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+        for (unsigned t = 1; t < threads; ++t) {
+            const int first = static_cast<int>(t) * per, end = std::min(mcuRows, first + per);
+            if (first < end) {
+                pool.emplace_back([&, t, first, end] { CountMcuRows(tables, first, end, &counts[t], maxBytes, &stop); });
+            }
+        }
+        CountMcuRows(tables, 0, std::min(mcuRows, per), &counts[0], maxBytes, &stop);
+        for (std::thread& t : pool) t.join();
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (unsigned t = 1; t < threads; ++t) {
+        for (int k = 0; k < 2; ++k)
+            for (int s = 0; s < 257; ++s) {
+                counts[0].dc[k][s] += counts[t].dc[k][s];
+                counts[0].ac[k][s] += counts[t].ac[k][s];
+            }
+        counts[0].magnitudeBits += counts[t].magnitudeBits;
+    }
+
+    coding->quality = quality;
+    if (stop.load()) {
+        // The bands' counts together are a part of the picture's: their least cost is a floor.
+        uint64_t bits = counts[0].magnitudeBits;
+        for (int t = 0; t < 2; ++t) bits += LeastCodeBits(counts[0].dc[t]) + LeastCodeBits(counts[0].ac[t]);
+        coding->complete = false;
+        coding->unstuffedBytes = std::max(maxBytes + 1, kFixedMarkerBytes + 4 * 21 + static_cast<size_t>(bits / 8));
+        return true;
+    }
+    Compression c(nullptr, 0, nullptr);  // parameters only: nothing is written
+    jpeg_compress_struct& cinfo = c.cinfo;
+    if (setjmp(c.trap.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    c.Create();
+    uint64_t bits = counts[0].magnitudeBits;
+    size_t symbols = 0;
+    for (int t = 0; t < 4; ++t) {
+        long freq[257];
+        const long* source = t < 2 ? counts[0].dc[t] : counts[0].ac[t - 2];
+        std::memcpy(freq, source, sizeof freq);
+        JHUFF_TBL table{};
+        jpeg_gen_optimal_table(&cinfo, &table, freq);
+        std::memcpy(coding->bits[t], table.bits, sizeof coding->bits[t]);
+        std::memcpy(coding->values[t], table.huffval, sizeof coding->values[t]);
+        int at = 0;
+        for (int length = 1; length <= 16; ++length) {
+            for (int i = 0; i < table.bits[length]; ++i, ++at) {
+                bits += static_cast<uint64_t>(source[table.huffval[at]]) * length;
+            }
+        }
+        symbols += static_cast<size_t>(at);
+    }
+    jpeg_destroy_compress(&cinfo);
+    // Each Huffman table is a marker of its own: 2 marker, 2 length, 1 class and number,
+    // 16 counts and the symbols.
+    coding->unstuffedBytes = kFixedMarkerBytes + 4 * 21 + symbols + static_cast<size_t>((bits + 7) / 8);
+    coding->complete = true;
+    return true;
+}
+
+bool PreparedJpeg::LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned threads) const {
+    if (!ready()) return false;
+    // Bands of whole MCU rows: the same blocks as the picture's, counted apart.
+    const int mcuRows = planes_[1].blocksHigh;
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(mcuRows)));
+    const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+    auto learn = [this, per, mcuRows](JpegSizeFloor* floor, int band) {
+        // At quality 100 every quantiser is 1: the coefficients divided by 8, rounded.
+        const Divisor eight = DivisorOf(8);
+        int16_t block[64];
+        const int first = band * per, end = std::min(mcuRows, first + per);
+        for (int ci = 0; ci < 3; ++ci) {
+            const Plane& plane = planes_[ci];
+            const int rowsPerMcu = ci == 0 ? 2 : 1;
+            const int endRow = std::min(plane.blocksHigh, end * rowsPerMcu);
+            for (int r = first * rowsPerMcu; r < endRow; ++r) {
+                for (int b = 0; b < plane.blocksWide; ++b) {
+                    const int16_t* in = plane.Block(r, b);
+                    for (int k = 0; k < 64; ++k) block[kZigzag[k]] = Quantise(in[k], eight);
+                    floor->Count(ci == 0 ? 0 : 1, block);
+                }
+            }
+        }
+        floor->Finish();
+    };
+    try {
+        bands->assign(threads, JpegSizeFloor());
+        for (JpegSizeFloor& f : *bands) f.Begin();
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(learn, &(*bands)[t], static_cast<int>(t));
+        learn(&(*bands)[0], 0);
+        for (std::thread& t : pool) t.join();
+    } catch (const std::exception&) {
+        bands->clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace imaging

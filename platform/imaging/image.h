@@ -3,7 +3,7 @@
 // An Image is always 32 bits per pixel, top row first, each pixel a uint32_t 0xAARRGGBB
 // (so on little-endian machines the bytes are B, G, R, A: the layout of QImage's
 // Format_RGB32 / Format_ARGB32). Decoded pictures are opaque (alpha 0xFF): transparency is
-// drawn over white by the decoders.
+// drawn over white by Decode (DecodeKeepingAlpha keeps it).
 #pragma once
 
 #include <cstddef>

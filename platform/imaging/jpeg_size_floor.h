@@ -1,5 +1,5 @@
 // A size that EncodeJpeg's file of a picture cannot be smaller than, at every quality,
-// learnt from one encode of the picture at quality 100.
+// learnt from the picture's coefficients at quality 100 (PreparedJpeg::LearnFloor).
 //
 // At quality 100 every quantiser is 1, so the coefficients of that encode pin each
 // unquantised DCT value down to a span of 8. At a coarser quality each coefficient is then
@@ -27,7 +27,7 @@ public:
     size_t AtQuality(int quality) const { return AtQuality(this, 1, quality); }
     bool learnt() const { return learnt_; }
 
-    // Filled by LearnJpegSizeFloor, on the thread that learns.
+    // Filled by PreparedJpeg::LearnFloor, on the thread that learns.
     static constexpr int kCap = 1024;  // larger magnitudes (beyond any AC value) count as this
     void Begin();
     void Count(int table, const int16_t* block);  // one 8x8 block of quantised coefficients
@@ -45,13 +45,5 @@ private:
         return counts_[(static_cast<size_t>(table) * (kCap + 1) + a) * 64 + k];
     }
 };
-
-// Runs the quality-100 analysis of EncodeJpeg over rows firstRow .. firstRow + rowCount - 1
-// of the picture (no file is made) and fills *floor; false when it could not (a picture
-// EncodeJpeg refuses, or *cancel set). Bands start at multiples of 16 rows, where the
-// picture's 16-row block rows start, so that bands covering the picture together learn
-// exactly what the whole picture would, and can be learnt side by side.
-bool LearnJpegSizeFloor(const Image& image, int firstRow, int rowCount, JpegSizeFloor* floor,
-                        const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace imaging

@@ -1,5 +1,7 @@
 #include "platform/profile/profile.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +13,9 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// A settings file is a few KB; anything larger than this is not a settings file of ours.
+constexpr uint64_t kMaxProfileBytes = 4u << 20;
+
 bool IsProfileBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -21,12 +26,19 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// An INI file as lines (UTF-8, without their line ends) and how to write it back.
+// An INI file as lines. Each line keeps its original bytes and its own line end, so a line
+// the program does not change is written back byte for byte; `text` is its UTF-8 reading.
+struct IniLine {
+    std::string text;   // UTF-8, without the line end
+    std::string raw;    // the bytes as read, without the line end
+    std::string end;    // "\n", "\r\n", or "" for a last line without one
+    bool changed = false;
+};
+
 struct IniText {
-    std::vector<std::string> lines;
-    std::string lineEnd = "\n";
+    std::vector<IniLine> lines;
+    std::string lineEnd = "\n";  // for new lines: the first line's style
     bool bom = false;
-    bool endsWithLineEnd = true;
 };
 
 enum class LineKind { Other, Section, Key };
@@ -58,7 +70,16 @@ ParsedLine ParseLine(std::string_view line) {
     return parsed;
 }
 
-IniText SplitLines(std::string_view content) {
+// A line that is valid UTF-8 reads as UTF-8; any other line as GB18030 (written by the
+// Windows program), or byte for byte when it is not that either.
+std::string DecodeLine(std::string_view raw) {
+    if (IsValidUtf8(raw)) return std::string(raw);
+    std::string utf8;
+    if (Gb18030ToUtf8(raw, utf8)) return utf8;
+    return std::string(raw);
+}
+
+IniText DecodeIni(std::string_view content) {
     IniText ini;
     if (content.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         ini.bom = true;
@@ -68,34 +89,39 @@ IniText SplitLines(std::string_view content) {
     if (firstBreak != std::string_view::npos && firstBreak > 0 && content[firstBreak - 1] == '\r') {
         ini.lineEnd = "\r\n";
     }
-    ini.endsWithLineEnd = content.empty() || content.back() == '\n';
     size_t pos = 0;
     while (pos < content.size()) {
-        size_t stop = content.find('\n', pos);
+        IniLine line;
+        const size_t stop = content.find('\n', pos);
+        size_t textEnd = stop == std::string_view::npos ? content.size() : stop;
         const size_t next = stop == std::string_view::npos ? content.size() : stop + 1;
-        if (stop == std::string_view::npos) stop = content.size();
-        std::string_view line = content.substr(pos, stop - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ini.lines.emplace_back(line);
+        if (stop != std::string_view::npos) {
+            if (textEnd > pos && content[textEnd - 1] == '\r') --textEnd;
+            line.end = std::string(content.substr(textEnd, next - textEnd));
+        }
+        line.raw = std::string(content.substr(pos, textEnd - pos));
+        line.text = DecodeLine(line.raw);
+        ini.lines.push_back(std::move(line));
         pos = next;
     }
     return ini;
 }
 
-IniText DecodeIni(std::string_view bytes) {
-    const bool bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
-    if (!bom && !IsValidUtf8(bytes)) {
-        std::string utf8;
-        if (Gb18030ToUtf8(bytes, utf8)) return SplitLines(utf8);
-    }
-    return SplitLines(bytes);
+IniLine NewLine(std::string text, const IniText& ini) {
+    IniLine line;
+    line.text = std::move(text);
+    line.end = ini.lineEnd;
+    line.changed = true;
+    return line;
 }
 
-// The file's bytes; nullopt when it exists but cannot be read, empty when it does not exist.
+// The file's bytes; nullopt when it exists but cannot be read (not a regular file, larger
+// than kMaxProfileBytes, unreadable), empty when it does not exist.
 std::optional<std::string> LoadFile(const std::string& path) {
     std::string bytes;
-    if (!ReadFile(path, bytes)) {
-        if (FileExists(path)) return std::nullopt;
+    if (!ReadFile(path, bytes, kMaxProfileBytes)) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0) return std::nullopt;
         return std::string();
     }
     return bytes;
@@ -104,17 +130,23 @@ std::optional<std::string> LoadFile(const std::string& path) {
 std::string JoinLines(const IniText& ini) {
     std::string out;
     if (ini.bom) out.append(kUtf8Bom);
-    for (size_t i = 0; i < ini.lines.size(); ++i) {
-        out.append(ini.lines[i]);
-        if (i + 1 < ini.lines.size() || ini.endsWithLineEnd) out.append(ini.lineEnd);
+    for (const IniLine& line : ini.lines) {
+        out.append(line.changed ? line.text : line.raw);
+        out.append(line.end);
     }
     return out;
+}
+
+// A new line goes after `index`: a last line without a line end gets one first.
+void InsertAfter(IniText& ini, size_t index, IniLine line) {
+    if (index < ini.lines.size() && ini.lines[index].end.empty()) ini.lines[index].end = ini.lineEnd;
+    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(line));
 }
 
 // Index of the first section line whose name matches, or npos.
 size_t FindSection(const IniText& ini, std::string_view section) {
     for (size_t i = 0; i < ini.lines.size(); ++i) {
-        const ParsedLine parsed = ParseLine(ini.lines[i]);
+        const ParsedLine parsed = ParseLine(ini.lines[i].text);
         if (parsed.kind == LineKind::Section && AsciiEqualNoCase(parsed.name, section)) return i;
     }
     return std::string::npos;
@@ -123,7 +155,7 @@ size_t FindSection(const IniText& ini, std::string_view section) {
 // Index of the line after the last line of the section opening at `start`.
 size_t SectionEnd(const IniText& ini, size_t start) {
     size_t i = start + 1;
-    while (i < ini.lines.size() && ParseLine(ini.lines[i]).kind != LineKind::Section) ++i;
+    while (i < ini.lines.size() && ParseLine(ini.lines[i].text).kind != LineKind::Section) ++i;
     return i;
 }
 
@@ -150,7 +182,7 @@ std::string ProfileStringInText(std::string_view fileBytes, std::string_view sec
     if (start == std::string::npos) return std::string(defaultValue);
     const size_t end = SectionEnd(ini, start);
     for (size_t i = start + 1; i < end; ++i) {
-        const ParsedLine parsed = ParseLine(ini.lines[i]);
+        const ParsedLine parsed = ParseLine(ini.lines[i].text);
         if (parsed.kind == LineKind::Key && AsciiEqualNoCase(parsed.name, key)) {
             return std::string(StripQuotes(parsed.value));
         }
@@ -178,24 +210,23 @@ std::optional<std::string> ProfileTextWithValue(std::string_view fileBytes,
     if (start == std::string::npos) {
         std::string header(1, '[');
         header.append(section).push_back(']');
-        ini.lines.push_back(std::move(header));
-        ini.lines.push_back(std::string(key) + "=" + oneLine);
-        ini.endsWithLineEnd = true;
+        if (!ini.lines.empty() && ini.lines.back().end.empty()) ini.lines.back().end = ini.lineEnd;
+        ini.lines.push_back(NewLine(std::move(header), ini));
+        ini.lines.push_back(NewLine(std::string(key) + "=" + oneLine, ini));
         return JoinLines(ini);
     }
     const size_t end = SectionEnd(ini, start);
     size_t lastFilled = start;
     for (size_t i = start + 1; i < end; ++i) {
-        const ParsedLine parsed = ParseLine(ini.lines[i]);
+        const ParsedLine parsed = ParseLine(ini.lines[i].text);
         if (parsed.kind == LineKind::Key && AsciiEqualNoCase(parsed.name, key)) {
-            ini.lines[i] = std::string(parsed.name) + "=" + oneLine;
+            ini.lines[i].text = std::string(parsed.name) + "=" + oneLine;
+            ini.lines[i].changed = true;
             return JoinLines(ini);
         }
-        if (!Trim(ini.lines[i]).empty()) lastFilled = i;
+        if (!Trim(ini.lines[i].text).empty()) lastFilled = i;
     }
-    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(lastFilled + 1),
-                     std::string(key) + "=" + oneLine);
-    if (lastFilled + 1 == ini.lines.size() - 1) ini.endsWithLineEnd = true;
+    InsertAfter(ini, lastFilled, NewLine(std::string(key) + "=" + oneLine, ini));
     return JoinLines(ini);
 }
 

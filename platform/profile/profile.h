@@ -9,10 +9,13 @@
 // - A write replaces the value of the first matching key in place (the line becomes
 //   "key=value" with the key as spelt in the file), or adds "key=value" after the last line
 //   of the section, or adds "[section]" and "key=value" at the end of the file. Every other
-//   line, comment and blank line stays as it was, in its order.
-// - A file ending its lines in CR LF keeps CR LF; a new file gets LF line ends.
-// - Files are written UTF-8. A file that is not valid UTF-8 is read as GB18030 (settings
-//   written by the Windows program) and is written back UTF-8 on its next change.
+//   line, comment and blank line stays as it was, in its order, byte for byte with its own
+//   line end (whatever bytes it holds).
+// - New lines take the first line's line end (CR LF or LF); a new file gets LF line ends.
+// - Each line is read on its own: a line that is valid UTF-8 is UTF-8, any other line is
+//   GB18030 (settings written by the Windows program). A line the program writes is UTF-8.
+// - Only a regular file of at most 4 MB is read: a FIFO, a device or a larger file reads as
+//   the defaults, and writes to it fail without touching it.
 // - Writes replace the file atomically: a failed write leaves the old file as it was.
 #pragma once
 
@@ -32,7 +35,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
                         std::string_view value);
 
 // The same two operations on a file's bytes in memory. ProfileTextWithValue returns the bytes
-// of the file after the write (UTF-8), or nullopt when a name cannot be written.
+// of the file after the write, or nullopt when a name cannot be written.
 std::string ProfileStringInText(std::string_view fileBytes, std::string_view section,
                                 std::string_view key, std::string_view defaultValue = {});
 std::optional<std::string> ProfileTextWithValue(std::string_view fileBytes,

@@ -90,10 +90,10 @@ TEST(JpegFit, ScriptedSizesGiveThePlainSearchAnswer) {
         for (int q = 100; q >= last; --q) order.push_back(q);
         EXPECT_EQ(asked, order) << s.name;
 
-        for (unsigned threads : {1u, 3u, 16u}) {
-            ExpectSame(codec::FitJpegQuality(encoder, s.target, s.lowest, threads), want,
-                       std::string(s.name) + ", threads " + std::to_string(threads));
-        }
+        asked.clear();
+        ExpectSame(codec::FitJpegQuality(encoder, s.target, s.lowest), want, std::string(s.name) + ", fast search");
+        // Without a floor the fast search asks for the same qualities in the same order.
+        EXPECT_EQ(asked, order) << s.name;
     }
 }
 
@@ -120,23 +120,18 @@ TEST(JpegFit, FloorSparesEncodesButNotTheAnswer) {
             return FileOf(q, sizeAt(q));
         });
         auto floor = [&](int q) -> size_t { return q >= c.floorFrom ? sizeAt(q) : 0; };
-        std::atomic<int> sideRuns{0};
-        const std::vector<std::function<void()>> side(3, [&] { ++sideRuns; });
-
         const JpegFit plain = codec::FitJpegQualitySequential(encoder, c.target, 0);
         asked.clear();
-        const JpegFit fast = codec::FitJpegQuality(encoder, c.target, 0, 4, floor, side);
+        const JpegFit fast = codec::FitJpegQuality(encoder, c.target, 0, floor);
         ExpectSame(fast, plain, c.name);
         EXPECT_EQ(fast.quality, c.winner) << c.name;
-        for (int q : asked) {
-            const bool ruledOut = q >= c.floorFrom && sizeAt(q) > c.target;
-            EXPECT_FALSE(ruledOut && q != 0) << c.name << ": quality " << q << " was encoded";
+        // Every quality from the top down to the answer is encoded unless its floor rules
+        // it out; the lowest always is.
+        std::vector<int> want;
+        for (int q = 100; q >= std::max(c.winner, 0); --q) {
+            if (q == 0 || !(q >= c.floorFrom && sizeAt(q) > c.target)) want.push_back(q);
         }
-        // Side jobs run once each; once the search is decided they may be skipped.
-        EXPECT_LE(sideRuns.load(), 3) << c.name;
-        if (c.winner < 0) {
-            EXPECT_EQ(sideRuns.load(), 3) << c.name;
-        }
+        EXPECT_EQ(asked, want) << c.name;
     }
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <string>
 
@@ -186,6 +189,67 @@ TEST_F(RotateImage, FailuresWriteNothingAndKeepAnExistingTarget) {
     StopGdiPlus();
     EXPECT_FALSE(RotateImageFile(source, Path("new.bmp"), 90, 0xFFFFFF, kEncoderBmp, true));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("new.bmp"))));
+}
+
+// A translucent source is drawn over the requested background, not over white.
+TEST_F(RotateImage, TranslucentSourceShowsTheBackgroundColour) {
+    QImage picture(8, 6, QImage::Format_ARGB32);
+    picture.fill(qRgba(0, 0, 255, 0));                      // transparent
+    for (int x = 0; x < 8; ++x) picture.setPixel(x, 0, qRgba(0, 0, 255, 255));  // opaque blue
+    for (int x = 0; x < 8; ++x) picture.setPixel(x, 1, qRgba(0, 0, 255, 128));  // half blue
+    const std::string source = Path("translucent.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(source)));
+    const uint32_t red = 0x0000FF;  // COLORREF
+    for (const float angle : {90.0f, 45.0f}) {
+        SCOPED_TRACE(angle);
+        const std::string target = Path("turned.bmp");
+        ASSERT_TRUE(RotateImageFile(source, target, angle, red, kEncoderBmp, true));
+        const Image turned = imaging::DecodeFile(target);
+        ASSERT_FALSE(turned.empty());
+        const Image& t = turned;
+        const QImage shown(reinterpret_cast<const uchar*>(t.pixels.data()), t.width, t.height,
+                           t.width * 4, QImage::Format_RGB32);
+        const QRgb centre = shown.pixel(t.width / 2, t.height / 2);  // a transparent pixel
+        EXPECT_GT(qRed(centre), 240);
+        EXPECT_LT(qBlue(centre), 15);
+        EXPECT_LT(qGreen(centre), 15);
+        if (angle == 90.0f) {
+            // Row 0 of the source is column h-1 of the turned picture; row 1 is column h-2.
+            EXPECT_EQ(shown.pixel(t.width - 1, 3), qRgb(0, 0, 255));
+            const QRgb half = shown.pixel(t.width - 2, 3);
+            EXPECT_NEAR(qRed(half), 127, 2);
+            EXPECT_NEAR(qBlue(half), 128, 2);
+            EXPECT_EQ(qGreen(half), 0);
+        }
+    }
+    // Opening a picture still draws its transparency over white.
+    const Image opened = imaging::DecodeFile(source);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.at(3, 4), 0xFFFFFFFFu);
+}
+
+// The target is replaced through the house's one writer: a link stays a link to the turned
+// picture, and a replaced file keeps its owner and group.
+TEST_F(RotateImage, TargetIsReplacedThroughTheOneWriter) {
+    const std::string source = Write("临时E.bmp", imaging::EncodeBmp24(Numbered(4, 3)));
+    const std::string real = Write("real.bmp", {'o', 'l', 'd'});
+    const std::string link = Path("临时F.bmp");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown(real.c_str(), 1234, 4321), 0);
+
+    ASSERT_TRUE(RotateImageFile(source, link, 90, 0xFFFFFF, kEncoderBmp, true));
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const Image turned = imaging::DecodeFile(real);
+    EXPECT_EQ(turned.width, 3);
+    EXPECT_EQ(turned.height, 4);
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
 }
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/imaging/decode.h"
 
 #include "common/test_support.h"
 
@@ -66,6 +70,29 @@ private:
     rlimit old_{};
     sighandler_t oldHandler_ = SIG_DFL;
 };
+
+
+// Runs `body` in a child process and gives its exit code; -1 when it has not finished within
+// `seconds` (it is then killed), so a read that blocks fails the test instead of hanging it.
+int InChild(const std::function<int()>& body, int seconds = 10) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Drops to an unprivileged user in a child (tests run as root here), so that folder
+// permissions apply.
+bool BecomeNobody() { return setgid(65534) == 0 && setuid(65534) == 0; }
 
 TEST_F(FilesTest, ExistenceOfFilesAndFolders) {
     ASSERT_TRUE(WriteFileAtomically(dir_ + "a.txt", std::string("x")));
@@ -134,6 +161,110 @@ TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(Content(path), "old content");
 }
 
+TEST_F(FilesTest, ReadsTakeOnlyRegularFilesWithinTheCapAndNeverWait) {
+    const std::string fifo = dir_ + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string zero = dir_ + "zero";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const std::string file = dir_ + "ten";
+    ASSERT_TRUE(WriteFileAtomically(file, std::string("0123456789")));
+    const std::string link = dir_ + "link";
+    ASSERT_EQ(symlink("ten", link.c_str()), 0);
+    const struct {
+        std::string path;
+        uint64_t cap;
+        bool read;
+    } cases[] = {
+        {fifo, kDefaultReadLimit, false},  // an ordinary open waits for a writer for ever
+        {zero, kDefaultReadLimit, false},  // /dev/zero never ends
+        {dir_, kDefaultReadLimit, false},
+        {file, 9, false},
+        {file, 10, true},
+        {link, 10, true},
+    };
+    for (const auto& c : cases) {
+        const int code = InChild([&] {
+            std::string text;
+            std::vector<uint8_t> bytes;
+            const bool a = ReadFile(c.path, text, c.cap), b = ReadFile(c.path, bytes, c.cap);
+            if (a != b) return 3;
+            if (a && text != "0123456789") return 4;
+            return a ? 1 : 0;
+        });
+        EXPECT_EQ(code, c.read ? 1 : 0) << c.path << " cap " << c.cap;
+    }
+    // The picture decoder reads through the same reader.
+    EXPECT_EQ(InChild([&] {
+                  imaging::Bytes bytes;
+                  return imaging::ReadFileBytes(fifo, bytes) || imaging::ReadFileBytes(zero, bytes) ? 1 : 0;
+              }),
+              0);
+}
+
+TEST_F(FilesTest, WritesGoThroughLinksToTheirTargets) {
+    ASSERT_EQ(mkdir((dir_ + "real").c_str(), 0755), 0);
+    const std::string target = dir_ + "real/设置.ini";
+    ASSERT_TRUE(WriteFileAtomically(target, std::string("old")));
+    ASSERT_EQ(symlink("real/设置.ini", (dir_ + "relative").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "relative").c_str(), (dir_ + "chain").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "real/new.ini").c_str(), (dir_ + "dangling").c_str()), 0);
+    for (const char* name : {"relative", "chain"}) {
+        ASSERT_TRUE(WriteFileAtomically(dir_ + name, std::string(name)));
+        struct stat st;
+        ASSERT_EQ(lstat((dir_ + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+        EXPECT_EQ(Content(target), name);
+    }
+    ASSERT_TRUE(WriteFileAtomically(dir_ + "dangling", std::string("made")));
+    EXPECT_EQ(Content(dir_ + "real/new.ini"), "made");
+    std::vector<std::string> entries = Entries(dir_ + "real");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"new.ini", "设置.ini"}));
+
+    ASSERT_EQ(symlink((dir_ + "loop2").c_str(), (dir_ + "loop1").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "loop1").c_str(), (dir_ + "loop2").c_str()), 0);
+    WriteFailure why = WriteFailure::None;
+    EXPECT_FALSE(WriteFileAtomically(dir_ + "loop1", std::string("x"), &why));
+    EXPECT_EQ(why, WriteFailure::NotAFile);
+}
+
+TEST_F(FilesTest, ReplacedFileKeepsOwnerAndGroupButNeverSetIdBits) {
+    const std::string path = dir_ + "tool.bin";
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("old")));
+    ASSERT_EQ(chmod(path.c_str(), 06755), 0);
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown(path.c_str(), 1234, 4321), 0);
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("new")));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
+    EXPECT_EQ(Content(path), "new");
+}
+
+TEST_F(FilesTest, FolderThatTakesNoTemporarySaysSoAndKeepsTheFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);  // nobody may not create files here ...
+    const std::string path = dir_ + "photo.jpg";
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileAtomically(path, std::string("old")));
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);  // ... but may write the file itself
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    const int code = InChild([&] {
+        if (!BecomeNobody() || access(path.c_str(), W_OK) != 0) return 9;
+        WriteFailure why = WriteFailure::None;
+        if (WriteFileAtomically(path, std::string("new"), &why)) return 1;
+        return why == WriteFailure::NoTemporary ? 0 : 2;
+    });
+    chmod(dir_.c_str(), 0755);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Content(path), "old");
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"photo.jpg"});
+}
+
 TEST_F(FilesTest, ExclusiveCreateNeverReplacesAnything) {
     const std::string path = dir_ + "0001.jpg";
     ASSERT_TRUE(CreateNewFileExclusive(path, std::string("shot one")));
@@ -172,7 +303,7 @@ TEST(Folders, ProgramAndSettingsFolders) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(std::string(cwd) + "/", program);
 
-    EXPECT_EQ(SettingsFolder(), program);  // the build folder is writable
+    EXPECT_EQ(SettingsFolder(), program);  // a build folder is a portable copy
     {
         const testsupport::SettingsFolderGuard settings("/tmp/somewhere");
         EXPECT_EQ(SettingsFolder(), "/tmp/somewhere/");
@@ -180,7 +311,51 @@ TEST(Folders, ProgramAndSettingsFolders) {
     EXPECT_EQ(SettingsFolder(), program);
 }
 
-TEST(Folders, PrivateTempFolderIsOursAloneAndGoesAwayWhenEmpty) {
+TEST(Folders, SystemPrefixesAreNeverPortable) {
+    const struct {
+        const char* folder;
+        bool system;
+    } cases[] = {
+        {"/usr/bin/", true},       {"/usr/local/bin/", true}, {"/opt/pelmaro/", true},
+        {"/bin/", true},           {"/lib64/x/", true},       {"/etc/", true},
+        {"/home/a/pelmaro/", false}, {"/tmp/x/", false},      {"/usrx/", false},
+        {"/optical/", false},      {"/media/stick/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSystemFolder(c.folder), c.system) << c.folder;
+}
+
+TEST(Folders, SettingsFileOfAPortableCopyOrOfTheUser) {
+    testsupport::ScratchDir scratch("settings-rule");
+    ASSERT_TRUE(scratch.ok());
+    const std::string program = scratch.path() + "program/", user = scratch.path() + "user/";
+    ASSERT_EQ(mkdir(program.c_str(), 0755), 0);
+    const std::string name = "批量速拍设置.ini";
+
+    // A writable program folder outside the system prefixes is a portable copy.
+    EXPECT_EQ(ChooseSettingsFile(program, user, name), program + name);
+    // An installed program keeps its settings with the user.
+    EXPECT_EQ(ChooseSettingsFile("/usr/lib/pelmaro-not-installed/", user, name), user + name);
+    EXPECT_TRUE(FolderExists(user));  // made, so that the first write finds it
+    ASSERT_EQ(rmdir(user.c_str()), 0);
+
+    // A program folder we may only read: its file is read, through a per-user copy.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE(WriteFileAtomically(program + name, std::string("[保存目录]\n目录=/srv\n")));
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(program.c_str(), 0555), 0);
+    ASSERT_EQ(chmod((program + name).c_str(), 0644), 0);
+    const int code = InChild([&] {
+        if (!BecomeNobody()) return 9;
+        if (ChooseSettingsFile(program, user, name) != user + name) return 1;
+        std::string bytes;
+        if (!ReadFile(user + name, bytes) || bytes != "[保存目录]\n目录=/srv\n") return 2;
+        // Once the user has a file, it is the one, whatever the program folder holds.
+        return ChooseSettingsFile(program, user, name) == user + name ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Folders, PrivateTempFolderIsOursAloneAndGoesAwayWithItsContents) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     const pid_t child = fork();
@@ -189,10 +364,15 @@ TEST(Folders, PrivateTempFolderIsOursAloneAndGoesAwayWhenEmpty) {
         setenv("TMPDIR", "/tmp", 1);
         const std::string folder = PrivateTempFolder();
         struct stat st;
-        const bool good = !folder.empty() && folder.back() == '/' &&
+        bool good = !folder.empty() && folder.back() == '/' &&
                           folder.rfind("/tmp/", 0) == 0 && folder == PrivateTempFolder() &&
                           stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
                           (st.st_mode & 0777) == 0700;
+        // Rotation and camera temporaries live in it; they go with it.
+        const bool filled = WriteFileAtomically(folder + "临时E.bmp", std::string("BM")) &&
+                            mkdir((folder + "sub").c_str(), 0700) == 0 &&
+                            WriteFileAtomically(folder + "sub/x", std::string("x"));
+        good = good && filled;
         const std::string message = (good ? "ok " : "bad ") + folder;
         (void)!write(pipeFds[1], message.data(), message.size());
         close(pipeFds[1]);

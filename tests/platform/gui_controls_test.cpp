@@ -2,6 +2,7 @@
 // nothing, the user's changes raise once.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +33,20 @@ struct ScrollBarFixture : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 };
+
+// A disabled bar looks like one that cannot scroll: no thumb, so its position does not show.
+// An enabled bar does show where it stands.
+TEST_F(ScrollBarFixture, DisabledBarDrawsNoThumb) {
+    const auto looksAt = [this](int position) {
+        bar->SetPosition(position);
+        return bar->grab().toImage();
+    };
+    EXPECT_NE(looksAt(1), looksAt(100));
+    bar->SetEnabled(false);
+    const QImage start = looksAt(1);
+    EXPECT_EQ(start, looksAt(50));
+    EXPECT_EQ(start, looksAt(100));
+}
 
 TEST_F(ScrollBarFixture, WrittenPositionIsStoredUnclampedAndRaisesNothing) {
     for (int written : {0, 50, 1, 250, -3}) {

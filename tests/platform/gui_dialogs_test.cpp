@@ -1,11 +1,18 @@
 // The dialog service: scripted answers for tests, Qt's message box for the program.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/gui/dialogs.h"
+#include "platform/gui/qt_translations.h"
 
 namespace {
 
@@ -78,6 +85,44 @@ TEST(FileDialogs, FilterAndDefaultExtension) {
     for (const Case& c : cases) EXPECT_EQ(S(gui::WithDefaultExtension(c.path, c.ext)), c.result) << c.path;
 }
 
+// The real save dialog: the filter shows the program's label once, and a name in a folder
+// that does not exist keeps the user in the dialog.
+TEST(RealSaveDialog, ShowsTheLabelOnceAndWantsAnExistingFolder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString filterShown, warning;
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        if (auto* combo = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            filterShown = combo->itemText(0);
+        }
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(folder.filePath(QStringLiteral("missing/a.jpg")));
+        QTimer::singleShot(0, [&] {  // the warning over the dialog
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            warning = box->text();
+            box->buttons().first()->click();
+        });
+        QMetaObject::invokeMethod(dlg, "accept");
+        stayed = dlg->isVisible() && QApplication::activeModalWidget() == dlg;
+        name->setText(folder.filePath(QStringLiteral("a.jpg")));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    gui::SaveOptions options;
+    options.defaultExtension = ".jpg";
+    const auto chosen = gui::QtDialogService().GetSaveFileName(
+        "采集框内图象另存为：", "图片文件 *.jpg *.bmp|*.jpg;*.bmp", options);
+    EXPECT_EQ(S(filterShown), "图片文件 *.jpg *.bmp");
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(warning.contains(folder.filePath(QStringLiteral("missing")))) << S(warning);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(S(*chosen), S(folder.filePath(QStringLiteral("a.jpg"))));
+}
+
 TEST(RealMessageBox, ShowsCaptionLineBreaksAndYesNo) {
     QString title, text;
     QStringList buttons;
@@ -94,6 +139,28 @@ TEST(RealMessageBox, ShowsCaptionLineBreaksAndYesNo) {
     EXPECT_EQ(S(title), "询问");
     EXPECT_EQ(S(text), "第一行\n第二行");
     EXPECT_EQ(buttons.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own texts in the program's language once its translations are loaded: the file
+// dialog's labels and buttons, the standard buttons of a message box.
+TEST(QtTranslations, StandardDialogsSpeakChinese) {
+    ASSERT_TRUE(gui::LoadQtTranslations());
+    QFileDialog dlg(nullptr, QStringLiteral("打开"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = dlg.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_NE(S(lookIn->text()), "Look in:");
+    EXPECT_TRUE(lookIn->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+        << S(lookIn->text());
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    EXPECT_NE(S(box.button(QMessageBox::Yes)->text()), "&Yes");
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+        << S(box.button(QMessageBox::Yes)->text());
 }
 
 }  // namespace

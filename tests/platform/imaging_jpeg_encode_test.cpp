@@ -11,6 +11,8 @@
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
+#include "common/test_support.h"
+#include "platform/imaging/jpeg_prepared.h"
 #include "platform/imaging/jpeg_size_floor.h"
 
 #include "common/test_photos.h"
@@ -143,49 +145,132 @@ TEST(ImagingJpegEncode, PicturesThatCannotBeEncodedGiveEmptyBytes) {
               imaging::EncodeJpeg(Texture(64, 48), 80));
 }
 
-TEST(ImagingJpegEncode, SizeFloorNeverExceedsTheFile) {
-    const Image flat = imaging::MakeImage(40, 40, 0xFF3366CCu);
-    const Image pictures[] = {Photo(120, 90), Texture(37, 23), Quadrants(17, 50), flat, imaging::MakeImage(1, 1)};
-    for (const Image& image : pictures) {
-        const std::string what = std::to_string(image.width) + "x" + std::to_string(image.height);
-        imaging::JpegSizeFloor whole;
-        ASSERT_TRUE(imaging::LearnJpegSizeFloor(image, 0, image.height, &whole)) << what;
-        // Bands of 16 rows learnt apart add up to the whole picture's floor.
-        std::vector<imaging::JpegSizeFloor> bands((image.height + 15) / 16);
-        for (size_t b = 0; b < bands.size(); ++b) {
-            const int first = static_cast<int>(b) * 16;
-            ASSERT_TRUE(imaging::LearnJpegSizeFloor(image, first, std::min(16, image.height - first), &bands[b]));
+// A photograph (a checked-in 420 x 440 JPEG) cut to w x h from its top left corner.
+Image RealPhoto(int w, int h) {
+    const Image whole = imaging::DecodeFile(testsupport::Fixture("platform", "photo_420x440.jpg"));
+    Image cut = imaging::MakeImage(w, h);
+    if (whole.width < w || whole.height < h) return Image{};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) cut.at(x, y) = whole.at(x, y);
+    return cut;
+}
+
+struct Sized {
+    std::string name;
+    Image image;
+};
+
+// Real and made pictures of several sizes; odd ones leave partial blocks and MCUs.
+std::vector<Sized> Pictures() {
+    return {
+        {"photo 1x1", RealPhoto(1, 1)},
+        {"photo 9x7", RealPhoto(9, 7)},
+        {"photo 17x33", RealPhoto(17, 33)},
+        {"photo 160x210", RealPhoto(160, 210)},
+        {"photo 295x413", RealPhoto(295, 413)},
+        {"photo 420x440", RealPhoto(420, 440)},
+        {"texture 37x23", Texture(37, 23)},
+        {"quadrants 17x50", Quadrants(17, 50)},
+        {"flat 40x40", imaging::MakeImage(40, 40, 0xFF3366CCu)},
+        {"made photo 120x90", Photo(120, 90)},
+    };
+}
+
+TEST(ImagingJpegEncode, APreparedPictureGivesEncodeJpegsFilesAtEveryQuality) {
+    for (const Sized& p : Pictures()) {
+        ASSERT_FALSE(p.image.empty()) << p.name;
+        imaging::PreparedJpeg prepared;
+        ASSERT_TRUE(prepared.Prepare(p.image, p.image.height > 200 ? 3 : 1)) << p.name;
+        const bool large = p.image.width * p.image.height > 100000;
+        for (int quality = 0; quality <= 100; quality += large ? 7 : 1) {
+            const Bytes want = imaging::EncodeJpeg(p.image, quality);
+            ASSERT_FALSE(want.empty());
+            ASSERT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr), want) << p.name << " quality " << quality;
+            // Bounded: the whole file when it fits, nothing (and "too large") when it does not.
+            bool tooLarge = true;
+            EXPECT_EQ(prepared.Encode(quality, want.size(), &tooLarge), want) << p.name << " " << quality;
+            EXPECT_FALSE(tooLarge);
+            EXPECT_TRUE(prepared.Encode(quality, want.size() - 1, &tooLarge).empty()) << p.name << " " << quality;
+            EXPECT_TRUE(tooLarge);
         }
+    }
+    imaging::PreparedJpeg none;
+    EXPECT_FALSE(none.Prepare(Image{}));
+    EXPECT_TRUE(none.Encode(80, SIZE_MAX, nullptr).empty());
+    const std::atomic<bool> cancel{true};
+    imaging::PreparedJpeg prepared;
+    ASSERT_TRUE(prepared.Prepare(Texture(64, 48)));
+    bool tooLarge = true;
+    EXPECT_TRUE(prepared.Encode(80, SIZE_MAX, &tooLarge, &cancel).empty());
+    EXPECT_FALSE(tooLarge);
+}
+
+// Zero bytes stuffed after 0xFF in the coded data of one of our files (one scan).
+size_t StuffedBytes(const Bytes& file) {
+    size_t at = 2;
+    while (at + 4 <= file.size() && !(file[at] == 0xFF && file[at + 1] == 0xDA)) at += 2 + (file[at + 2] << 8 | file[at + 3]);
+    if (at + 4 > file.size()) return SIZE_MAX;
+    at += 2 + (file[at + 2] << 8 | file[at + 3]);
+    size_t stuffed = 0;
+    for (; at + 1 < file.size() - 2; ++at)
+        if (file[at] == 0xFF && file[at + 1] == 0x00) ++stuffed, ++at;
+    return stuffed;
+}
+
+TEST(ImagingJpegEncode, APlanKnowsTheFileSizeBarTheStuffedBytes) {
+    for (const Sized& p : Pictures()) {
+        imaging::PreparedJpeg prepared;
+        ASSERT_TRUE(prepared.Prepare(p.image)) << p.name;
+        for (int quality = 0; quality <= 100; quality += 3) {
+            imaging::PreparedJpeg::Coding coding;
+            ASSERT_TRUE(prepared.Plan(quality, &coding, 4)) << p.name;
+            const Bytes file = prepared.Encode(quality, SIZE_MAX, nullptr);
+            EXPECT_EQ(coding.unstuffedBytes, file.size() - StuffedBytes(file)) << p.name << " quality " << quality;
+            EXPECT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr, nullptr, &coding), file) << p.name << " " << quality;
+            // Bounded: a file that fits is never given up on; one far past the bound may be,
+            // with a floor that is past the bound and not past the file.
+            imaging::PreparedJpeg::Coding fits, half;
+            ASSERT_TRUE(prepared.Plan(quality, &fits, 4, file.size()));
+            EXPECT_TRUE(fits.complete);
+            EXPECT_EQ(fits.unstuffedBytes, coding.unstuffedBytes);
+            ASSERT_TRUE(prepared.Plan(quality, &half, 2, file.size() / 2));
+            if (!half.complete) {
+                EXPECT_GT(half.unstuffedBytes, file.size() / 2) << p.name << " " << quality;
+                EXPECT_LE(half.unstuffedBytes, file.size()) << p.name << " " << quality;
+                EXPECT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr, nullptr, &half), file);
+            }
+        }
+    }
+}
+
+// The fast search skips every quality whose floor is past the target, so it equals the plain
+// search only while the floor never passes the real file.
+TEST(ImagingJpegEncode, SizeFloorIsNeverAboveTheFileAtAnyQualityOfRealPictures) {
+    for (const Sized& p : Pictures()) {
+        imaging::PreparedJpeg prepared;
+        ASSERT_TRUE(prepared.Prepare(p.image)) << p.name;
+        // Bands learnt side by side add up to the floor of the picture learnt whole.
+        std::vector<imaging::JpegSizeFloor> whole, bands;
+        ASSERT_TRUE(prepared.LearnFloor(&whole, 1));
+        ASSERT_TRUE(prepared.LearnFloor(&bands, 3));
         for (int quality = 0; quality <= 100; ++quality) {
-            const size_t floor = whole.AtQuality(quality);
-            EXPECT_GT(floor, 0u) << what;
-            EXPECT_LE(floor, imaging::EncodeJpeg(image, quality).size()) << what << " quality " << quality;
+            const size_t floor = imaging::JpegSizeFloor::AtQuality(whole.data(), whole.size(), quality);
+            EXPECT_GT(floor, 0u);
+            EXPECT_LE(floor, imaging::EncodeJpeg(p.image, quality).size()) << p.name << " quality " << quality;
             EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality), floor)
-                << what << " quality " << quality;
+                << p.name << " quality " << quality;
         }
     }
     // The floor is worth having: for a photograph at quality 100 it is a good part of the file.
-    const Image photo = Photo(120, 90);
-    imaging::JpegSizeFloor floor;
-    ASSERT_TRUE(imaging::LearnJpegSizeFloor(photo, 0, photo.height, &floor));
-    EXPECT_GT(floor.AtQuality(100) * 4, imaging::EncodeJpeg(photo, 100).size());
-}
-
-TEST(ImagingJpegEncode, SizeFloorRefusesBadBands) {
-    const Image image = Photo(32, 40);
-    struct Band {
-        int first, rows;
-    };
-    const Band bad[] = {{-16, 16}, {8, 16}, {0, 0}, {32, 16}, {0, 41}};
-    for (const Band& b : bad) {
-        imaging::JpegSizeFloor floor;
-        EXPECT_FALSE(imaging::LearnJpegSizeFloor(image, b.first, b.rows, &floor)) << b.first << "+" << b.rows;
-        EXPECT_EQ(floor.AtQuality(50), 0u);
-    }
-    imaging::JpegSizeFloor none;
-    EXPECT_FALSE(imaging::LearnJpegSizeFloor(Image{}, 0, 1, &none));
-    const std::atomic<bool> cancel{true};
-    EXPECT_FALSE(imaging::LearnJpegSizeFloor(image, 0, 40, &none, &cancel));
+    const Image photo = RealPhoto(295, 413);
+    imaging::PreparedJpeg prepared;
+    std::vector<imaging::JpegSizeFloor> floor;
+    ASSERT_TRUE(prepared.Prepare(photo) && prepared.LearnFloor(&floor));
+    EXPECT_GT(imaging::JpegSizeFloor::AtQuality(floor.data(), floor.size(), 100) * 4,
+              imaging::EncodeJpeg(photo, 100).size());
+    // Nothing is learnt of a picture that was never prepared.
+    EXPECT_FALSE(imaging::PreparedJpeg().LearnFloor(&floor));
+    EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(nullptr, 0, 50), 0u);
 }
 
 }  // namespace

@@ -137,23 +137,74 @@ TEST_F(ProfileTest, RefusedWritesLeaveTheFileAlone) {
     EXPECT_FALSE(WriteProfileString(dir_ + "missing/x.ini", "A", "x", "1"));
 }
 
-TEST_F(ProfileTest, GbkFileFromTheWindowsProgramLoadsAndIsRewrittenAsUtf8) {
+TEST_F(ProfileTest, GbkFileFromTheWindowsProgramLoadsAndKeepsItsUnchangedLines) {
     // "[保存目录]" "目录=D:\照片" "[命名方式]" "方式=2" in GBK with CR LF.
-    Put("[\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC]\r\n"
-        "\xC4\xBF\xC2\xBC=D:\\\xD5\xD5\xC6\xAC\r\n"
-        "; \xD5\xD5\xC6\xAC\r\n"
-        "[\xC3\xFC\xC3\xFB\xB7\xBD\xCA\xBD]\r\n"
-        "\xB7\xBD\xCA\xBD=2\r\n");
+    const std::string gbkHead = "[\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC]\r\n"
+                                "\xC4\xBF\xC2\xBC=D:\\\xD5\xD5\xC6\xAC\r\n"
+                                "; \xD5\xD5\xC6\xAC\r\n"
+                                "[\xC3\xFC\xC3\xFB\xB7\xBD\xCA\xBD]\r\n";
+    Put(gbkHead + "\xB7\xBD\xCA\xBD=2\r\n");
     EXPECT_EQ(ReadProfileString(path_, "保存目录", "目录"), "D:\\照片");
     EXPECT_EQ(ReadProfileString(path_, "命名方式", "方式"), "2");
 
+    // Only the written line changes, and it is written UTF-8; the others keep their bytes.
     ASSERT_TRUE(WriteProfileString(path_, "命名方式", "方式", "3"));
-    EXPECT_EQ(Get(),
-              "[保存目录]\r\n"
-              "目录=D:\\照片\r\n"
-              "; 照片\r\n"
-              "[命名方式]\r\n"
-              "方式=3\r\n");
+    EXPECT_EQ(Get(), gbkHead + "方式=3\r\n");
+    EXPECT_EQ(ReadProfileString(path_, "保存目录", "目录"), "D:\\照片");
+    EXPECT_EQ(ReadProfileString(path_, "命名方式", "方式"), "3");
+}
+
+TEST_F(ProfileTest, EachLineIsDecodedAndKeptOnItsOwn) {
+    const struct {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    } cases[] = {
+        // A UTF-8 file with one GBK line ("目录=D:\照片" in GBK): the UTF-8 lines stay UTF-8.
+        {"one GBK line", "[保存目录]\n\xC4\xBF\xC2\xBC=D:\\\xD5\xD5\xC6\xAC\n[命名方式]\n方式=2\n",
+         "命名方式", "方式", "5",
+         "[保存目录]\n\xC4\xBF\xC2\xBC=D:\\\xD5\xD5\xC6\xAC\n[命名方式]\n方式=5\n"},
+        // Every line keeps its own line end; new lines take the first line's.
+        {"mixed line ends", "[A]\r\nx=1\ny=2\r\n[B]\nz=1", "A", "y", "3",
+         "[A]\r\nx=1\ny=3\r\n[B]\nz=1"},
+        {"mixed line ends, new key", "[A]\r\nx=1\n[B]\nz=1\n", "A", "w", "4",
+         "[A]\r\nx=1\nw=4\r\n[B]\nz=1\n"},
+        // Bytes that are neither UTF-8 nor GB18030, NULs and a lone CR come back unchanged.
+        {"binary bytes", std::string("[A]\nbin=\x80\x00\xFF\xFE\r\r\n\x01\x02\r", 18), "B", "k", "v",
+         std::string("[A]\nbin=\x80\x00\xFF\xFE\r\r\n\x01\x02\r\n[B]\nk=v\n", 27)},
+    };
+    for (const auto& c : cases) {
+        Put(c.before);
+        EXPECT_TRUE(WriteProfileString(path_, c.section, c.key, c.value)) << c.what;
+        EXPECT_EQ(Get(), c.after) << c.what;
+    }
+    Put("[保存目录]\n\xC4\xBF\xC2\xBC=D:\\\xD5\xD5\xC6\xAC\n[命名方式]\n方式=2\n");
+    EXPECT_EQ(ReadProfileString(path_, "保存目录", "目录"), "D:\\照片");
+    EXPECT_EQ(ReadProfileString(path_, "命名方式", "方式"), "2");
+}
+
+TEST_F(ProfileTest, WhatIsNotASmallRegularFileReadsAsDefaultsAndIsNeverWritten) {
+    const std::string fifo = dir_ + "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string zero = dir_ + "zero.ini";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const std::string big = dir_ + "big.ini";
+    ASSERT_TRUE(WriteFileAtomically(big, "[A]\nx=1\n" + std::string(5u << 20, ';')));
+    for (const std::string& path : {fifo, zero, big}) {
+        // A FIFO without a writer would block an ordinary open; /dev/zero never ends.
+        EXPECT_EQ(ReadProfileString(path, "A", "x", "d"), "d") << path;
+        EXPECT_FALSE(WriteProfileString(path, "A", "x", "2")) << path;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(zero.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(big.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(8 + (5u << 20)));
 }
 
 TEST(ProfileBooleans, OnlyExactlyTrueTextIsTrue) {

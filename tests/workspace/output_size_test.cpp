@@ -1,6 +1,7 @@
 // The output size: presets, the width and height boxes, growing MainWindow, the frame colour.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <string>
 
@@ -188,6 +189,39 @@ TEST_F(OutputSizeTest, TypingOrSpinningMakesThePresetCustom) {
     // A negative width frames nothing: the panel gets size 0.
     EXPECT_EQ(CaptureFrame.width, -1);
     EXPECT_EQ(gui::Width(ui.截图画板), 0);
+}
+
+// Typing a size that grows the window keeps the focus in the box and every digit in it; a
+// resize of the user's still gives the view the focus.
+TEST_F(OutputSizeTest, GrowingForTheFrameKeepsTheFocusInTheBox) {
+    MainWindowUi& ui = Main();
+    ui.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui.window));
+    ShowPicture();
+    const struct {
+        gui::EditBox* box;
+        const char* typed;  // the window grows before the last digit
+    } cases[] = {{ui.像宽编辑框, "9999"}, {ui.像高编辑框, "2999"}};
+    gui::DialogScript script;  // a refused size would ask; none may
+    for (const auto& c : cases) {
+        c.box->setFocus();
+        c.box->selectAll();
+        QTest::keyClick(c.box, Qt::Key_Backspace);
+        const QSize before = ui.window->ClientSize();
+        // One key at a time, each to whatever has the focus, as from the keyboard.
+        for (const char digit : std::string(c.typed)) QTest::keyClick(QApplication::focusWidget(), digit);
+        EXPECT_NE(ui.window->ClientSize(), before);  // the window grew on the way
+        EXPECT_EQ(QApplication::focusWidget(), c.box);
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.typed));
+    }
+    EXPECT_EQ(CaptureFrame.width, 9999);
+    EXPECT_EQ(CaptureFrame.height, 2999);
+    EXPECT_TRUE(script.Shown().empty());
+
+    ui.像宽编辑框->setFocus();
+    const QSize now = ui.window->ClientSize();
+    ui.window->SetClientSize(now.width() + 20, now.height());
+    EXPECT_EQ(QApplication::focusWidget(), ui.可视画板);
 }
 
 // Sizes beyond 32 bits saturate, and a frame too large to be held keeps the old size.

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "platform/gui/drawing_panel.h"
 #include "platform/gui/geometry.h"
 #include "platform/gui/scroll_bar.h"
 #include "workspace/main_window.h"
@@ -206,12 +207,13 @@ TEST_F(PictureViewTest, NothingHappensBeforeThePicture) {
     EXPECT_EQ(ui.可视画板->Pixel(0, 0), QColor(Qt::white));
 }
 
-void Wheel(QWidget* w, int delta) {
+void Wheel(QWidget* w, QPoint angle) {
     const QPointF pos(20, 20);
-    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
 }
+void Wheel(QWidget* w, int delta) { Wheel(w, QPoint(0, delta)); }
 
 TEST_F(PictureViewTest, WheelZoomsByTwoPercentANotch) {
     struct Case {
@@ -236,6 +238,25 @@ TEST_F(PictureViewTest, WheelZoomsByTwoPercentANotch) {
         }
         // Finish any half notch before the next case.
         if (c.deltas.size() == 1 && c.deltas[0] == 60) Wheel(ui.可视画板, 60);
+    }
+
+    // Only the vertical wheel zooms: a tilted wheel or a sideways swipe does not, not even
+    // with some vertical jitter, and leaves no part notch behind.
+    const struct {
+        std::vector<QPoint> angles;
+        double zoom;
+    } sideways[] = {
+        {{QPoint(120, 0)}, 1.0},
+        {{QPoint(-240, 0)}, 1.0},
+        {{QPoint(120, 20), QPoint(120, 20), QPoint(120, 20), QPoint(120, 20), QPoint(120, 20),
+          QPoint(120, 20)},
+         1.0},
+        {{QPoint(10, 120)}, 0.98},
+    };
+    for (const auto& c : sideways) {
+        Show(Coded(300, 200), 1.0);
+        for (const QPoint& a : c.angles) Wheel(ui.可视画板, a);
+        EXPECT_NEAR(PictureView.zoom, c.zoom, 1e-12) << c.angles.front().x() << "," << c.angles.front().y();
     }
 }
 
@@ -271,6 +292,35 @@ TEST_F(PictureViewTest, ZoomStepBeyondTheLimitsIsRefused) {
     // Products far beyond any buffer, not only just beyond the limits.
     EXPECT_FALSE(ZoomAcceptable(1e300));
     EXPECT_FALSE(ZoomAcceptable(-1e300));
+}
+
+}  // namespace
+
+namespace {
+
+// A wheel step makes the zoomed picture once, straight from the picture: the back buffer is
+// exactly the picture stretched to the zoomed size, and at zoom 1 it is the picture's own
+// pixels, not a copy of them.
+TEST_F(PictureViewTest, AWheelStepMakesTheBackBufferOnceFromThePicture) {
+    const QImage picture = Coded(900, 700);
+    Show(picture, 1.0);
+    const QImage& back = ui.后台画板->Bitmap();
+    EXPECT_EQ(back.constBits(), PictureView.pictureHandle.constBits());
+
+    for (int notches : {-1, -1, 2, 1, 3}) {
+        SCOPED_TRACE(notches);
+        QWheelEvent wheel(QPointF(20, 20), ui.可视画板->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(ui.可视画板, &wheel);
+        const QImage want = gui::StretchImage(picture, PictureView.zoomedWidth, PictureView.zoomedHeight);
+        ASSERT_EQ(ui.后台画板->Bitmap().size(), want.size());
+        EXPECT_TRUE(ui.后台画板->Bitmap() == want);
+    }
+    // Drawing on the view's surfaces never reaches the picture it shares its pixels with.
+    PictureView.zoom = 1.0;
+    RebuildView();
+    ui.后台画板->SetPixel(0, 0, Qt::black);
+    EXPECT_EQ(PictureView.pictureHandle.pixel(0, 0), picture.pixel(0, 0));
 }
 
 }  // namespace

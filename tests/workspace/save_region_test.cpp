@@ -2,6 +2,8 @@
 // by the name's ending, the JPG within its target or the smallest-size message, and
 // failures that write nothing and lose nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,12 +203,14 @@ TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
         const char* what;
         std::string path;
         int width, height;
+        const char* says;  // the end of the message
     };
     const Case cases[] = {
-        {"a folder of that name", PathOf("folder.png"), 40, 30},
-        {"a folder that does not exist", PathOf("missing/a.jpg"), 40, 30},
-        {"a frame without width", existing, 0, 30},
-        {"a frame without height", existing, 40, -5},
+        {"a folder of that name", PathOf("folder.png"), 40, 30, "没有保存任何文件。"},
+        // No file was there, so none can be kept.
+        {"a folder that does not exist", PathOf("missing/a.jpg"), 40, 30, "没有保存任何文件。"},
+        {"a frame without width", existing, 0, 30, "没有保存任何文件。"},
+        {"a frame without height", existing, 40, -5, "没有保存任何文件。"},
     };
     for (const Case& c : cases) {
         PutFrame(10, 10, c.width, c.height);
@@ -215,6 +219,25 @@ TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
         ASSERT_EQ(script.Shown().size(), 2u) << c.what;
         EXPECT_EQ(script.Last().kind, gui::DialogKind::MessageBox) << c.what;
         EXPECT_EQ(script.Last().caption, "提示") << c.what;
+        EXPECT_TRUE(script.Last().text.endsWith(QString::fromUtf8(c.says))) << c.what << ": "
+                                                                             << script.Last().text.toStdString();
+    }
+    {
+        // A write that cannot be finished (a full disk) keeps the file that was there.
+        PutFrame(10, 10, 40, 30);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 2;
+        setrlimit(RLIMIT_FSIZE, &small);
+        gui::DialogScript script;
+        SaveAs(script, existing);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+        ASSERT_EQ(script.Shown().size(), 2u);
+        EXPECT_TRUE(script.Last().text.endsWith(QStringLiteral("原有文件保持不变。")))
+            << script.Last().text.toStdString();
     }
     EXPECT_TRUE(QFileInfo(QString::fromStdString(PathOf("folder.png"))).isDir());
     EXPECT_EQ(testsupport::ReadBytes(existing), (imaging::Bytes{'k', 'e', 'e', 'p'}));
@@ -228,6 +251,7 @@ TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
         gui::DialogScript script;
         SaveAs(script, existing);
         EXPECT_EQ(script.Shown().size(), 2u);
+        EXPECT_TRUE(script.Last().text.endsWith(QStringLiteral("原有文件保持不变。")));
         EXPECT_EQ(testsupport::ReadBytes(existing), (imaging::Bytes{'k', 'e', 'e', 'p'}));
     }
 }

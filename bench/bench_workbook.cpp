@@ -1,0 +1,172 @@
+// pelmaro-bench workbook FILE: opens the workbook, lists its sheets and reads the first sheet
+// into the naming grid (best of 3), and prints that time, the peak memory it added as a ratio
+// to the sheet's text bytes, and the time ratios to baselines run on the same file in the same
+// run: for .xlsx python3-openpyxl in read-only mode iterating every cell and Gnumeric's
+// ssconvert writing CSV; for .xls a plain freexl loop over every cell.
+// bench/make_workbooks.sh makes the 100,000 x 5 .xlsx and 60,000 x 5 .xls rosters.
+#include <freexl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench/bench.h"
+#include "camera/excel_sheet_grid.h"
+#include "platform/sheets/sheets.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Peak resident size of this process so far, in bytes.
+double PeakRssBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024.0;
+}
+
+// Runs a command with its output thrown away; its wall time in seconds, or -1 when it fails.
+double RunQuiet(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return SecondsSince(start);
+}
+
+// What the naming window does on an import: open, list, read the first sheet, show it.
+struct Loaded {
+    size_t sheets = 0;
+    uint32_t rows = 0, columns = 0;
+    size_t textBytes = 0;
+};
+
+bool LoadIntoGrid(const std::string& path, SheetGridView& grid, Loaded& loaded) {
+    grid.ResetToDesign();  // as an import does: the grid lets go of the sheet before
+    auto book = sheets::OpenWorkbook(path);
+    if (!book || book->SheetNames().empty()) return false;
+    auto table = std::make_shared<sheets::SheetTable>();
+    sheets::ReadSheetTable(*book, 0, *table);
+    grid.SetRows(static_cast<int>(table->Rows()) + 1);
+    grid.SetColumns(std::max<int>(1, static_cast<int>(table->Columns())) + 1);
+    grid.SetTable(table);
+    grid.SetRowHeight(0, 20);
+    grid.SetColumnWidth(0, 30);
+    loaded = Loaded{book->SheetNames().size(), table->Rows(), table->Columns(), table->TextBytes()};
+    return true;
+}
+
+// Every cell of the first sheet through freexl, nothing else.
+double FreexlLoop(const std::string& path) {
+    const Clock::time_point start = Clock::now();
+    const void* handle = nullptr;
+    if (freexl_open(path.c_str(), &handle) != FREEXL_OK) return -1;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    size_t seen = 0;
+    if (freexl_select_active_worksheet(handle, 0) == FREEXL_OK &&
+        freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK) {
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(handle, r, c, &cell) == FREEXL_OK && cell.type != FREEXL_CELL_NULL) ++seen;
+            }
+        }
+    }
+    freexl_close(handle);
+    std::fprintf(stderr, "freexl loop: %zu cells\n", seen);
+    return SecondsSince(start);
+}
+
+void PrintRatio(const char* name, double ours, double baseline, const char* goal) {
+    if (baseline <= 0) {
+        std::printf("%-34s  not available\n", name);
+        return;
+    }
+    std::printf("%-34s %8.3f s   ratio %.3fx (goal %s)\n", name, baseline, ours / baseline, goal);
+}
+
+}  // namespace
+
+int BenchWorkbook(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pelmaro-bench workbook FILE\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    SheetGridView grid;
+    grid.resize(280, 412);
+
+    const double rssBefore = PeakRssBytes();
+    double best = 1e300, rssAdded = 0;
+    Loaded loaded;
+    for (int run = 0; run < 3; ++run) {
+        const Clock::time_point start = Clock::now();
+        if (!LoadIntoGrid(path, grid, loaded)) {
+            std::fprintf(stderr, "pelmaro-bench: %s is not a readable workbook\n", path.c_str());
+            return 1;
+        }
+        best = std::min(best, SecondsSince(start));
+        if (run == 0) rssAdded = PeakRssBytes() - rssBefore;  // the first load, from nothing
+    }
+    std::printf("workbook %s: %zu sheets, first %u x %u, %zu text bytes\n", path.c_str(), loaded.sheets,
+                loaded.rows, loaded.columns, loaded.textBytes);
+    std::printf("%-34s %8.3f s\n", "open + list + first sheet to grid", best);
+    std::printf("%-34s %8.1f MB   ratio %.2fx of the text (goal <= 4x)\n", "peak memory added",
+                rssAdded / 1e6, loaded.textBytes ? rssAdded / static_cast<double>(loaded.textBytes) : 0.0);
+
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    if (magic[0] == 'P' && magic[1] == 'K') {
+        const std::string script =
+            "import sys, openpyxl\n"
+            "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+            "n = 0\n"
+            "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
+            "    for v in row: n += 1\n"
+            "print(n)\n";
+        PrintRatio("python3-openpyxl read-only", best, RunQuiet({"/usr/bin/python3", "-c", script, path}), "<= 0.1x");
+        char csv[] = "/tmp/pelmaro-bench-XXXXXX";
+        const int fd = mkstemp(csv);
+        if (fd >= 0) close(fd);
+        const std::string out = std::string(csv) + ".csv";
+        PrintRatio("ssconvert to CSV", best,
+                   RunQuiet({"ssconvert", "--export-type=Gnumeric_stf:stf_csv", path, out}), "<= 0.5x");
+        unlink(csv);
+        unlink(out.c_str());
+    } else {
+        double baseline = 1e300;
+        for (int run = 0; run < 3; ++run) baseline = std::min(baseline, FreexlLoop(path));
+        PrintRatio("plain freexl loop", best, baseline, "<= 1.5x");
+    }
+    return 0;
+}

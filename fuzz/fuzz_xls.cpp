@@ -1,0 +1,12 @@
+// .xls bytes through the workbook reader: the compound file and the BIFF8 records, every sheet
+// into a table.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/read_workbook.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ReadEverySheet(sheets::OpenXlsBytes(std::string(reinterpret_cast<const char*>(data), size), FuzzLimits()));
+    return 0;
+}

@@ -1,0 +1,33 @@
+// Inside platform/sheets: the two format readers and the compound file beneath the .xls one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sheets/sheets.h"
+
+namespace sheets {
+
+// The first 8 bytes of an OLE2 compound file (.xls).
+inline constexpr char kCompoundFileMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// An ISO 8601 date "2024-03-07", optionally with "T08:05:09" or " 08:05:09" (fractions of a
+// second kept), as an OLE date; false when it is none.
+bool OleDateOfIso(std::string_view text, double& oleDate);
+
+std::unique_ptr<WorkbookReader> OpenXlsxFile(const std::string& path, const Limits& limits);
+std::unique_ptr<WorkbookReader> OpenXlsFile(const std::string& path, const Limits& limits);
+
+// One stream of an OLE2 compound file, found by name among the directory's stream entries
+// ("Workbook", then "Book"). False when the file is malformed: chains that loop, leave the file
+// or are shorter than the stream's size, or a stream larger than maxBytes.
+bool ReadCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
+                        uint64_t maxBytes, std::string& stream);
+// The same, with the file's bytes replaced by the stream's (in place when the stream lies in
+// one piece in the file, as writers usually leave it).
+bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names, uint64_t maxBytes);
+
+}  // namespace sheets

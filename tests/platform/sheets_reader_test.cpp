@@ -1,0 +1,336 @@
+// The workbook reader on fixtures from real writers, its text forms and its limits.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "platform/sheets/sheets.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) { return testsupport::Fixture("platform", "sheets/" + name); }
+
+std::string ReadAll(const std::string& path) {
+    const auto bytes = testsupport::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+sheets::SheetTable Sheet(const std::string& file, size_t index, bool* ok = nullptr) {
+    sheets::SheetTable table;
+    auto book = sheets::OpenWorkbook(Fixture(file));
+    EXPECT_TRUE(book) << file;
+    if (!book) return table;
+    const bool read = sheets::ReadSheetTable(*book, index, table);
+    if (ok) *ok = read;
+    return table;
+}
+
+// The same roster saved by three writers: LibreOffice (.xls with the formulas' stored results,
+// and .xlsx) and openpyxl (.xlsx, formulas without results).
+TEST(SheetsReader, SheetNamesInWorkbookOrderWithHiddenAndDollarNames) {
+    for (const char* file : {"roster_lo.xls", "roster_lo.xlsx", "roster_openpyxl.xlsx"}) {
+        auto book = sheets::OpenWorkbook(Fixture(file));
+        ASSERT_TRUE(book) << file;
+        EXPECT_EQ(book->SheetNames(), (std::vector<std::string>{"一班", "A$B", "空表", "隐藏"})) << file;
+    }
+    auto book = sheets::OpenWorkbook(Fixture("two_xlwt.xls"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->SheetNames(), (std::vector<std::string>{"学生", "C"}));
+}
+
+TEST(SheetsReader, CellTextsOfEveryKind) {
+    struct Case {
+        const char* file;
+        size_t sheet;
+        uint32_t row, column;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Chinese names, numbers, date and time, booleans, an empty cell, a formula's text.
+        {"roster_lo.xls", 0, 0, 0, "张三"},
+        {"roster_lo.xls", 0, 0, 1, "12.00000000"},
+        {"roster_lo.xls", 0, 1, 1, "3.50000000"},
+        {"roster_lo.xls", 0, 2, 1, "-7.00000000"},
+        {"roster_lo.xls", 0, 0, 2, "2024-03-07 08:05:09"},
+        {"roster_lo.xls", 0, 1, 2, "2023-12-31 00:00:00"},
+        {"roster_lo.xls", 0, 2, 2, ""},
+        {"roster_lo.xls", 0, 0, 3, "TRUE"},
+        {"roster_lo.xls", 0, 1, 3, "FALSE"},
+        {"roster_lo.xls", 0, 0, 4, "张三-12"},  // a shared formula, its text in a STRING record
+        {"roster_lo.xls", 0, 2, 4, "王五--7"},
+        {"roster_lo.xlsx", 0, 0, 0, "张三"},
+        {"roster_lo.xlsx", 0, 0, 1, "12.00000000"},
+        {"roster_lo.xlsx", 0, 0, 2, "2024-03-07 08:05:09"},
+        {"roster_lo.xlsx", 0, 1, 3, "FALSE"},
+        {"roster_lo.xlsx", 0, 1, 4, "李四-3.5"},
+        {"roster_openpyxl.xlsx", 0, 0, 3, "TRUE"},
+        {"roster_openpyxl.xlsx", 0, 0, 4, ""},  // a formula never calculated has no value
+        {"roster_openpyxl.xlsx", 0, 0, 2, "2024-03-07 08:05:09"},
+        // The sheet with gaps.
+        {"roster_lo.xls", 1, 2, 2, "乙"},
+        {"roster_lo.xlsx", 1, 4, 1, "42.00000000"},
+        {"roster_openpyxl.xlsx", 1, 1, 1, ""},
+        {"roster_lo.xlsx", 3, 0, 0, "secret"},
+        // BIFF8 from xlwt: numbers, booleans, a date with time.
+        {"two_xlwt.xls", 0, 0, 0, "孙八"},
+        {"two_xlwt.xls", 0, 0, 1, "12.00000000"},
+        {"two_xlwt.xls", 0, 0, 2, "TRUE"},
+        {"two_xlwt.xls", 0, 1, 2, "FALSE"},
+        {"two_xlwt.xls", 0, 1, 0, "2024-03-07 08:05:09"},
+        // xlsxwriter: rich text runs joined, custom and elapsed-time formats, colour brackets,
+        // an error, inline strings.
+        {"rich_xlsxwriter.xlsx", 0, 0, 0, "赵六同学"},
+        {"rich_xlsxwriter.xlsx", 0, 1, 0, "2024-03-07 00:00:00"},
+        {"rich_xlsxwriter.xlsx", 0, 1, 1, "1899-12-30 08:30:00"},
+        {"rich_xlsxwriter.xlsx", 0, 2, 0, "0.25000000"},
+        {"rich_xlsxwriter.xlsx", 0, 2, 1, ""},
+        {"rich_xlsxwriter.xlsx", 0, 3, 0, "FALSE"},
+        {"inline_xlsxwriter.xlsx", 0, 0, 0, "钱七"},
+        {"inline_xlsxwriter.xlsx", 0, 3, 2, "gap"},
+        // Without references a cell follows the one before it, a row the row before it.
+        {"noref.xlsx", 0, 0, 1, "inline"},
+        {"noref.xlsx", 0, 1, 0, "gap"},
+    };
+    for (const Case& c : cases) {
+        const sheets::SheetTable t = Sheet(c.file, c.sheet);
+        EXPECT_EQ(t.Text(c.row, c.column), c.text) << c.file << " sheet " << c.sheet << " (" << c.row << ", " << c.column << ")";
+    }
+}
+
+TEST(SheetsReader, ExtentsReachTheLastCellWithAText) {
+    struct Case {
+        const char* file;
+        size_t sheet;
+        uint32_t rows, columns;
+    };
+    const Case cases[] = {
+        {"roster_lo.xls", 0, 3, 5},  {"roster_lo.xlsx", 0, 3, 5}, {"roster_openpyxl.xlsx", 0, 3, 4},
+        {"roster_lo.xls", 1, 5, 3},  {"roster_lo.xlsx", 2, 0, 0}, {"roster_lo.xls", 2, 0, 0},
+        {"class_xlwt.xls", 0, 3, 2}, {"two_xlwt.xls", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        const sheets::SheetTable t = Sheet(c.file, c.sheet, &ok);
+        EXPECT_TRUE(ok) << c.file;
+        EXPECT_EQ(t.Rows(), c.rows) << c.file << " sheet " << c.sheet;
+        EXPECT_EQ(t.Columns(), c.columns) << c.file << " sheet " << c.sheet;
+    }
+}
+
+// 48 long names in a shared-string table of more than 8,224 bytes: a string that crosses into
+// a CONTINUE record goes on there after that record's own flags byte.
+TEST(SheetsReader, SharedStringsAcrossContinueRecords) {
+    bool ok = false;
+    const sheets::SheetTable t = Sheet("long_sst_xlwt.xls", 0, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(t.Rows(), 48u);
+    std::string tail;
+    for (int i = 0; i < 60; ++i) tail += "同学";
+    for (uint32_t r = 0; r < 48; ++r) {
+        char head[32];
+        std::snprintf(head, sizeof head, "学生%02u号", r);
+        ASSERT_EQ(t.Text(r, 0), head + tail) << r;
+    }
+}
+
+TEST(SheetsReader, NotAWorkbookOpensNothing) {
+    testsupport::ScratchDir dir("sheets");
+    const std::string roster = ReadAll(Fixture("roster_lo.xls"));
+    const std::string rosterX = ReadAll(Fixture("roster_lo.xlsx"));
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"text.xls", "name,number\n张三,12\n"},
+        {"empty.xlsx", ""},
+        {"cut.xls", roster.substr(0, 1500)},
+        {"cut.xlsx", rosterX.substr(0, rosterX.size() / 2)},
+        {"zip.xlsx", std::string("PK\x03\x04", 4) + std::string(100, '\0')},
+    };
+    for (const auto& [name, bytes] : files) {
+        testsupport::WriteBytes(dir.path() + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        EXPECT_EQ(sheets::OpenWorkbook(dir.path() + name), nullptr) << name;
+    }
+    EXPECT_EQ(sheets::OpenWorkbook(dir.path() + "missing.xls"), nullptr);
+    // The format is told by the content: an .xlsx named .xls still reads.
+    testsupport::WriteBytes(dir.path() + "named.xls", std::vector<uint8_t>(rosterX.begin(), rosterX.end()));
+    auto book = sheets::OpenWorkbook(dir.path() + "named.xls");
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->SheetNames().size(), 4u);
+}
+
+TEST(SheetsReader, LimitsCutTheSheetOrRefuseTheFile) {
+    const std::string xls = ReadAll(Fixture("roster_lo.xls"));
+    const std::string xlsx = ReadAll(Fixture("roster_lo.xlsx"));
+    struct Case {
+        const char* what;
+        bool xlsFormat;
+        sheets::Limits limits;
+        bool opens;
+        bool readOk;
+        size_t cellsAtMost;
+    };
+    sheets::Limits fewCells, fewRows, fewColumns, smallParts, smallFile;
+    fewCells.maxCells = 4;
+    fewRows.maxRows = 2;
+    fewColumns.maxColumns = 2;
+    smallParts.maxPartBytes = 200;
+    smallFile.maxFileBytes = 1000;
+    const Case cases[] = {
+        {"xlsx cells", false, fewCells, true, false, 4},
+        {"xlsx rows", false, fewRows, true, false, 10},
+        {"xlsx columns", false, fewColumns, true, false, 2},
+        {"xlsx part size", false, smallParts, false, false, 0},
+        {"xlsx file size", false, smallFile, false, false, 0},
+        {"xls cells", true, fewCells, true, false, 4},
+        {"xls rows", true, fewRows, true, false, 10},
+        {"xls file size", true, smallFile, false, false, 0},
+        {"xls columns", true, fewColumns, true, false, 2},
+    };
+    for (const Case& c : cases) {
+        auto book = c.xlsFormat ? sheets::OpenXlsBytes(xls, c.limits) : sheets::OpenXlsxBytes(xlsx, c.limits);
+        ASSERT_EQ(book != nullptr, c.opens) << c.what;
+        if (!book) continue;
+        sheets::SheetTable t;
+        EXPECT_EQ(sheets::ReadSheetTable(*book, 0, t), c.readOk) << c.what;
+        EXPECT_LE(t.CellCount(), c.cellsAtMost) << c.what;
+        EXPECT_LE(t.Rows(), c.limits.maxRows) << c.what;
+        EXPECT_LE(t.Columns(), c.limits.maxColumns) << c.what;
+    }
+}
+
+// A sheet part of 8 MiB of blanks packs to a few KB: past the ratio it is not read.
+TEST(SheetsReader, CompressionRatioLimitStopsAZipBomb) {
+    const std::string original = ReadAll(Fixture("inline_xlsxwriter.xlsx"));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &error);
+    ASSERT_TRUE(src);
+    zip_source_keep(src);
+    zip_t* out = zip_open_from_source(src, ZIP_TRUNCATE, &error);
+    ASSERT_TRUE(out);
+    zip_source_t* in = zip_source_buffer_create(original.data(), original.size(), 0, &error);
+    zip_t* orig = zip_open_from_source(in, ZIP_RDONLY, &error);
+    ASSERT_TRUE(orig);
+    std::vector<std::string> keep;  // the buffers must live until zip_close
+    for (zip_int64_t i = 0; i < zip_get_num_entries(orig, 0); ++i) {
+        const std::string name = zip_get_name(orig, static_cast<zip_uint64_t>(i), 0);
+        std::string data;
+        if (name == "xl/worksheets/sheet1.xml") {
+            data = "<?xml version=\"1.0\"?><worksheet><sheetData>" + std::string(8u << 20, ' ') +
+                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData></worksheet>";
+        } else {
+            zip_file_t* f = zip_fopen_index(orig, static_cast<zip_uint64_t>(i), 0);
+            char buf[4096];
+            zip_int64_t n;
+            while ((n = zip_fread(f, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+            zip_fclose(f);
+        }
+        keep.push_back(std::move(data));
+        zip_source_t* part = zip_source_buffer(out, keep.back().data(), keep.back().size(), 0);
+        ASSERT_GE(zip_file_add(out, name.c_str(), part, ZIP_FL_OVERWRITE), 0);
+    }
+    zip_discard(orig);
+    ASSERT_EQ(zip_close(out), 0);
+    ASSERT_EQ(zip_source_open(src), 0);
+    zip_source_seek(src, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(src);
+    zip_source_seek(src, 0, SEEK_SET);
+    std::string bomb(static_cast<size_t>(size), '\0');
+    zip_source_read(src, bomb.data(), static_cast<zip_uint64_t>(size));
+    zip_source_close(src);
+    zip_source_free(src);
+    zip_error_fini(&error);
+    ASSERT_LT(bomb.size(), 100000u);
+
+    sheets::Limits strict;
+    strict.maxRatio = 100;
+    for (bool limited : {false, true}) {
+        auto book = sheets::OpenXlsxBytes(bomb, limited ? strict : sheets::Limits{});
+        ASSERT_TRUE(book);
+        sheets::SheetTable t;
+        EXPECT_EQ(sheets::ReadSheetTable(*book, 0, t), !limited);
+        EXPECT_EQ(t.Text(0, 0), limited ? "" : "x");
+    }
+}
+
+TEST(SheetsText, TextFormsOfValues) {
+    using sheets::Value;
+    using sheets::ValueType;
+    struct Case {
+        Value value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{ValueType::Empty, 0, {}}, ""},
+        {{ValueType::Text, 0, "张三"}, "张三"},
+        {{ValueType::Number, 12, {}}, "12.00000000"},
+        {{ValueType::Number, -0.125, {}}, "-0.12500000"},
+        {{ValueType::Number, 1.0 / 3, {}}, "0.33333333"},
+        {{ValueType::Date, 45358.33690972222, {}}, "2024-03-07 08:05:09"},
+        {{ValueType::Date, 0.5, {}}, "1899-12-30 12:00:00"},
+        {{ValueType::Date, 2.999999999, {}}, "1900-01-02 00:00:00"},  // rounded to the second
+        {{ValueType::Date, 1e12, {}}, "1000000000000.00000000"},       // past year 9999: a number
+        {{ValueType::Boolean, 1, {}}, "TRUE"},
+        {{ValueType::Boolean, 0, {}}, "FALSE"},
+        {{ValueType::Error, 0, "#DIV/0!"}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sheets::TextOf(c.value), c.text) << c.text;
+}
+
+TEST(SheetsText, DateFormatsAndDaySerials) {
+    struct Format {
+        int id;
+        const char* code;
+        bool date;
+    };
+    const Format formats[] = {
+        {14, "", true}, {22, "", true}, {31, "", true}, {57, "", true}, {0, "General", false},
+        {2, "0.00", false}, {164, "yyyy\"年\"m\"月\"d\"日\"", true}, {165, "[h]:mm", true},
+        {166, "[Red]0.00", false}, {167, "0.00\" days\"", false}, {168, "\\d0", false},
+        {169, "#,##0;[Red]-#,##0", false}, {170, "hh:mm AM/PM", true}, {171, "@", false},
+        {172, "[$-804]yyyy/m/d", true}, {173, "0.00E+00", false},
+    };
+    for (const Format& f : formats) EXPECT_EQ(sheets::IsDateFormat(f.id, f.code), f.date) << f.code;
+
+    struct Serial {
+        double serial;
+        bool date1904;
+        const char* text;
+    };
+    const Serial serials[] = {
+        {1, false, "1900-01-01 00:00:00"},      {59, false, "1900-02-28 00:00:00"},
+        {61, false, "1900-03-01 00:00:00"},     {45358, false, "2024-03-07 00:00:00"},
+        {0, true, "1904-01-01 00:00:00"},       {43896, true, "2024-03-07 00:00:00"},
+        {0.25, false, "1899-12-30 06:00:00"},
+    };
+    for (const Serial& s : serials) {
+        std::string text;
+        ASSERT_TRUE(sheets::FormatOleDate(sheets::OleDateOfSerial(s.serial, s.date1904), text));
+        EXPECT_EQ(text, s.text) << s.serial;
+    }
+}
+
+TEST(SheetsTable, CellsInAnyOrderLookedUpByRowAndColumn) {
+    sheets::SheetTable t;
+    t.Add(2, 1, "c");
+    t.Add(0, 3, "a");
+    t.Add(0, 0, "");  // not stored
+    t.Add(2, 0, "b");
+    t.Add(0, 3, "a2");  // the later of two at one place wins
+    t.Finish();
+    EXPECT_EQ(t.Rows(), 3u);
+    EXPECT_EQ(t.Columns(), 4u);
+    EXPECT_EQ(t.CellCount(), 3u);
+    EXPECT_EQ(t.Text(0, 3), "a2");
+    EXPECT_EQ(t.Text(2, 0), "b");
+    EXPECT_EQ(t.Text(2, 1), "c");
+    EXPECT_EQ(t.Text(1, 1), "");
+    EXPECT_EQ(t.Text(9, 9), "");
+    t.Clear();
+    t.Finish();
+    EXPECT_EQ(t.Rows(), 0u);
+    EXPECT_EQ(t.Text(0, 0), "");
+}
+
+}  // namespace
