@@ -11,3 +11,5 @@ int BenchStroke(int argc, char** argv);   // stroke FILE
 int BenchPreview(int argc, char** argv);   // preview [SECONDS]
 int BenchSnapshot(int argc, char** argv);  // snapshot [CLICKS]
 int BenchWorkbook(int argc, char** argv);  // workbook FILE
+int BenchRotate(int argc, char** argv);   // rotate FILE
+int BenchPaste(int argc, char** argv);    // paste FILE

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         {"preview", BenchPreview, "preview [SECONDS]"},
         {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
         {"workbook", BenchWorkbook, "workbook FILE"},
+        {"rotate", BenchRotate, "rotate FILE"},
+        {"paste", BenchPaste, "paste FILE"},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

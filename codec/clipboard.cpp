@@ -51,6 +51,20 @@ imaging::Image OpaquePixels(const QImage& picture) {
     return image;
 }
 
+// What other programs put on the clipboard as the bytes of a picture file, in the order we
+// take them: PNG (browsers, GIMP, screenshot tools), BMP, JPEG.
+constexpr const char* kPictureFileTypes[] = {"image/png", "image/bmp", "image/x-bmp", "image/x-ms-bmp",
+                                             "image/jpeg"};
+
+// The clipboard layout of a picture file's bytes; empty when they are no picture we read.
+imaging::Bytes ClipboardBmpOfFile(const QByteArray& file) {
+    if (file.isEmpty()) return {};
+    const imaging::Image picture =
+        imaging::Decode(reinterpret_cast<const uint8_t*>(file.constData()), static_cast<size_t>(file.size()));
+    if (picture.empty()) return {};
+    return imaging::BuildClipboardBmp(picture, 32);
+}
+
 QClipboard* DesktopClipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
@@ -61,7 +75,15 @@ imaging::Bytes ReadClipboardBitmap() {
     QClipboard* clipboard = DesktopClipboard();
     if (!clipboard) return {};
     const QMimeData* data = clipboard->mimeData();
-    if (!data || !data->hasImage()) return {};
+    if (!data) return {};
+    // Picture files are read by our own decoders, which refuse sizes beyond their budget.
+    for (const char* type : kPictureFileTypes) {
+        if (!data->hasFormat(QLatin1String(type))) continue;
+        imaging::Bytes bytes = ClipboardBmpOfFile(data->data(QLatin1String(type)));
+        if (!bytes.empty()) return bytes;
+    }
+    // A picture this program put there, or one offered in another format Qt reads.
+    if (!data->hasImage()) return {};
     ClipboardBitmap bitmap{clipboard->image()};
     if (bitmap.image.isNull()) return {};
     return BuildBmpFileBytes(&bitmap);

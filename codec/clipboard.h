@@ -16,9 +16,10 @@ struct ClipboardBitmap {
 };
 using BitmapHandle = std::unique_ptr<ClipboardBitmap>;
 
-// The clipboard's picture as BMP file bytes; empty when it holds none. Translucent pictures
-// (other programs usually offer PNG with alpha) are drawn over white. The clipboard is only
-// read.
+// The clipboard's picture as BMP file bytes; empty when it holds none. Picture files offered
+// by other programs (image/png, image/bmp, image/jpeg, taken in that order) come at 32 bits per
+// pixel; a picture this program put there keeps the bit depth of its format. Translucent
+// pixels are drawn over white. The clipboard is only read.
 imaging::Bytes ReadClipboardBitmap();
 
 // Puts the picture of `bytes` (any format the decoder reads) on the clipboard in place of

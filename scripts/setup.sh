@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   imagemagick xvfb xauth x11-apps xdg-utils
+  xdotool
 )
 
 missing=()

@@ -250,6 +250,7 @@ void Build(MainWindow* w) {
     g_ui.截图时钟 = new gui::Timer(w);
     w->setWindowIcon(QIcon(QStringLiteral(":/forms/main_window_icon.png")));
     ApplyLayoutFonts(w);
+    SetUpToolbarImages(g_ui.工具条1);
     PlaceInClientArea(g_ui.可视画板);
     FillSizePresets();
     g_ui.可视画板->setFocusPolicy(Qt::StrongFocus);

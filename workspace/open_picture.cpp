@@ -37,23 +37,19 @@ void ReportUnreadable(const std::string& path) {
         QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);
 }
 
-// The common part of a load: the new picture, scrolled to the middle, fitted to the view.
-void TakePicture(QImage picture) {
+}  // namespace
+
+void ShowNewPicture(QImage picture) {
     PictureView.hScrollFraction = 0.5;
     PictureView.vScrollFraction = 0.5;
     PictureView.pictureHandle = std::move(picture);
     PictureView.hasPicture = 1;
     FitZoomToView();
-}
-
-void DisableScrollBarsAndRebuild() {
     MainWindowUi& ui = Main();
     ui.横向滚动条->SetEnabled(false);
     ui.纵向滚动条->SetEnabled(false);
     RebuildView();
 }
-
-}  // namespace
 
 bool DropNamesPassPictureTest(std::string_view names) {
     const std::string folded = FullWidthToHalfWidth(AsciiLower(names));
@@ -100,13 +96,11 @@ void OpenPictureFile() {
         gui::Focus(ui.可视画板);
         return;
     }
-    TakePicture(std::move(picture));
-
     // Opening throws away text typed into the text tool's box and not yet committed.
     ui.文字输入编辑框->setVisible(false);
     ui.文字输入编辑框->SetTextFromCode(QString());
 
-    DisableScrollBarsAndRebuild();
+    ShowNewPicture(std::move(picture));
     if (EditTools.toolWindowShown == 1) {
         ReapplyToolCursor(true);
     }
@@ -127,8 +121,7 @@ void OnDropTargetFileDropped(const std::string& names) {
         ReportUnreadable(names);
         return;
     }
-    TakePicture(std::move(picture));
-    DisableScrollBarsAndRebuild();
+    ShowNewPicture(std::move(picture));
     // The text tool's box and its pending text stay as they are; the focus does not move.
     if (EditTools.toolWindowShown == 1) {
         ReapplyToolCursor(false);

@@ -1,6 +1,7 @@
 // Pictures coming in from files: the open dialog and files dropped on the view.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QUrl>
 #include <string>
@@ -22,6 +23,10 @@ std::string DropTextOfUrls(const QList<QUrl>& urls);
 // Makes the panel accept files dropped from file managers (text/uri-list) and hands every drop
 // to OnDropTargetFileDropped.
 void AcceptFileDropsOn(QWidget* panel);
+
+// Makes `picture` the current picture, scrolled to the middle and fitted to the view, and
+// rebuilds the view (scroll bars enabled again only where the picture needs them).
+void ShowNewPicture(QImage picture);
 
 /// Loads the file named in the open dialog's result or a drop as the current picture; a file
 /// that gives no picture keeps the current one and says so.

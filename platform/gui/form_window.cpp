@@ -46,8 +46,10 @@ void FormWindow::Build(const std::function<void(FormWindow*)>& build) {
 
 void FormWindow::Load(const std::function<void(FormWindow*)>& build) {
     if (loaded_) {
-        // Already loaded: no second build, the open window is shown and activated.
+        // Already loaded: no second build, the open window is shown, restored when minimised,
+        // and activated.
         if (closing_) return;
+        if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
         Show();
         raise();
         activateWindow();

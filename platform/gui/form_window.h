@@ -7,7 +7,8 @@
 // then runs the created handler with events live (a code resize inside it raises the resized
 // handler at once, nested, when the size really changes), then raises moved and resized once
 // more, then shows the window. LoadHidden does the same without showing it. Loading a window
-// that is already loaded builds nothing and raises nothing: Load shows and activates it.
+// that is already loaded builds nothing and raises nothing: Load shows it, restores it when
+// minimised, and activates it.
 //
 // The client area is the central widget: the window without its menu bar. Put the toolbar and
 // the status bar as children of the central widget (not in QMainWindow's toolbar areas), so they

@@ -18,8 +18,9 @@ inline constexpr char kCompoundFileMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 // second kept), as an OLE date; false when it is none.
 bool OleDateOfIso(std::string_view text, double& oleDate);
 
-std::unique_ptr<WorkbookReader> OpenXlsxFile(const std::string& path, const Limits& limits);
-std::unique_ptr<WorkbookReader> OpenXlsFile(const std::string& path, const Limits& limits);
+// A whole .xls file; its workbook stream is taken out of these bytes in place when it lies in
+// one piece.
+std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits);
 
 // One stream of an OLE2 compound file, found by name among the directory's stream entries
 // ("Workbook", then "Book"). False when the file is malformed: chains that loop, leave the file

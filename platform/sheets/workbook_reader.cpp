@@ -1,21 +1,23 @@
 // Opening a workbook: the format is told by the first bytes.
 #include <cstring>
-#include <fstream>
+#include <utility>
 
+#include "platform/files/files.h"
 #include "platform/sheets/sheets.h"
 #include "platform/sheets/readers.h"
 
 namespace sheets {
 
 std::unique_ptr<WorkbookReader> OpenWorkbook(const std::string& path, const Limits& limits) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    char head[8] = {};
-    in.read(head, sizeof head);
-    if (in.gcount() < 4) return nullptr;
-    if (std::memcmp(head, "PK\x03\x04", 4) == 0) return OpenXlsxFile(path, limits);
-    if (in.gcount() == 8 && std::memcmp(head, kCompoundFileMagic, 8) == 0) {
-        return OpenXlsFile(path, limits);
+    // One read through the house's reader: a FIFO or a device named like a workbook is refused
+    // at once, and a file past the limit is never read.
+    std::string bytes;
+    if (!ReadFile(path, bytes, limits.maxFileBytes)) return nullptr;
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "PK\x03\x04", 4) == 0) {
+        return OpenXlsxBytes(std::move(bytes), limits);
+    }
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kCompoundFileMagic, 8) == 0) {
+        return OpenXlsFileBytes(std::move(bytes), limits);
     }
     return nullptr;
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 
 #include "platform/sheets/readers.h"
@@ -381,15 +380,6 @@ private:
     std::vector<uint32_t> sstOffsets_;
 };
 
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > maxBytes) return false;
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(bytes.data(), size));
-}
 
 }  // namespace
 
@@ -403,9 +393,8 @@ std::unique_ptr<WorkbookReader> OpenXlsStream(std::string stream, const Limits& 
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader> OpenXlsFile(const std::string& path, const Limits& limits) {
-    std::string bytes;
-    if (!ReadWholeFile(path, limits.maxFileBytes, bytes)) return nullptr;
+std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits) {
+    if (bytes.size() > limits.maxFileBytes) return nullptr;
     if (!TakeCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes)) return nullptr;
     return OpenXlsStream(std::move(bytes), limits);
 }

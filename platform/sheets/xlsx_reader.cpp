@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 
@@ -506,21 +505,6 @@ public:
 };
 
 }  // namespace
-
-std::unique_ptr<WorkbookReader> OpenXlsxFile(const std::string& path, const Limits& limits) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return nullptr;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > limits.maxFileBytes) return nullptr;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
-    zip_error_fini(&error);
-    if (!source) return nullptr;
-    auto reader = std::make_unique<XlsxReader>(limits);
-    if (!reader->OpenFromSource(source)) return nullptr;
-    return reader;
-}
 
 std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& limits) {
     if (bytes.size() > limits.maxFileBytes) return nullptr;

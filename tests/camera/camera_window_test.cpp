@@ -152,7 +152,9 @@ TEST_F(CameraWindowTest, DriverCountsDecideTheStateFound) {
         EXPECT_EQ(ui.设备参数按钮->isVisible(), c.connected);
         EXPECT_EQ(ui.批量速拍选择框->isVisible(), c.connected);
         EXPECT_EQ(ui.视频设备1->PreviewOn(), c.connected);
-        if (c.connected) EXPECT_EQ(fake.connectedIndex, 1);
+        if (c.connected) {
+            EXPECT_EQ(fake.connectedIndex, 1);
+        }
         ui.window->CloseFromCode();
         QTest::qWait(0);
     }

@@ -105,6 +105,55 @@ TEST(ClipboardBitmap, TranslucentPicturesAreDrawnOverWhite) {
     EXPECT_NEAR(static_cast<int>(back.at(1, 0) & 0xFF), 127, 1);
 }
 
+// Other programs on Linux offer picture files under their MIME types, not Qt's own image.
+TEST(ClipboardBitmap, ReadsThePictureFilesOtherProgramsOffer) {
+    imaging::Image picture = imaging::MakeImage(7, 5, 0xFF3070B0u);
+    picture.at(0, 0) = 0xFFFF0000u;
+    picture.at(6, 4) = 0xFF00FF00u;
+    const struct {
+        const char* type;
+        Bytes file;
+        bool exact;  // lossless
+    } cases[] = {
+        {"image/png", imaging::EncodePng(picture), true},
+        {"image/bmp", imaging::EncodeBmp24(picture), true},
+        {"image/x-bmp", imaging::EncodeBmp24(picture), true},
+        {"image/jpeg", imaging::EncodeJpeg(picture, 95), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto* data = new QMimeData;
+        data->setData(c.type, QByteArray(reinterpret_cast<const char*>(c.file.data()), c.file.size()));
+        Clipboard()->setMimeData(data);
+        const Bytes bytes = ReadClipboardBitmap();
+        ASSERT_GE(bytes.size(), 58u);
+        EXPECT_EQ(Le32(bytes, 14), 44u);
+        EXPECT_EQ(Le16(bytes, 28), 32u);
+        const imaging::Image back = imaging::Decode(bytes);
+        ASSERT_EQ(back.width, 7);
+        ASSERT_EQ(back.height, 5);
+        if (c.exact) EXPECT_EQ(back.pixels, picture.pixels);
+    }
+}
+
+TEST(ClipboardBitmap, APictureFileThatDoesNotDecodeGivesWayToTheNextType) {
+    const Bytes png = imaging::EncodePng(imaging::MakeImage(3, 3, 0xFF112233u));
+    auto* data = new QMimeData;
+    data->setData("image/png", QByteArray("\x89PNG broken", 11));
+    data->setData("image/jpeg", QByteArray("no jpeg"));
+    Clipboard()->setMimeData(data);
+    EXPECT_TRUE(ReadClipboardBitmap().empty());
+
+    data = new QMimeData;
+    data->setData("image/png", QByteArray("\x89PNG broken", 11));
+    data->setData("image/bmp", QByteArray());
+    data->setData("image/jpeg", QByteArray());
+    data->setData("image/x-ms-bmp", QByteArray(reinterpret_cast<const char*>(png.data()), png.size()));
+    Clipboard()->setMimeData(data);
+    const imaging::Image back = imaging::Decode(ReadClipboardBitmap());
+    EXPECT_EQ(back.width, 3);  // the decoders go by the bytes, not by the type's name
+}
+
 TEST(ClipboardBitmap, WritingReplacesEverythingTheClipboardHeld) {
     imaging::Image frame = imaging::MakeImage(160, 210, 0xFF204060u);
     frame.at(0, 0) = 0xFFFF0000u;

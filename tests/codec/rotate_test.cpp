@@ -236,7 +236,9 @@ TEST_F(RotateImage, TargetIsReplacedThroughTheOneWriter) {
     const std::string link = Path("临时F.bmp");
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(real.c_str(), 1234, 4321), 0);
+    if (root) {
+        ASSERT_EQ(chown(real.c_str(), 1234, 4321), 0);
+    }
 
     ASSERT_TRUE(RotateImageFile(source, link, 90, 0xFFFFFF, kEncoderBmp, true));
     struct stat st;

@@ -28,6 +28,15 @@ protected:
     }
 };
 
+// A fresh MainWindow, shown and active (so that focus moves as for a user), with no picture
+// and no tool left over from an earlier test of the same process.
+inline bool LoadActiveMainWindow() {
+    ResetProgramRecords();
+    LoadMainWindow();
+    Main().window->activateWindow();
+    return QTest::qWaitForWindowActive(Main().window);
+}
+
 // The picture as a load leaves it (scrolled to the middle), shown at `zoom`.
 inline void ShowInView(const QImage& picture, double zoom = 1.0) {
     PictureView.pictureHandle = picture;

@@ -233,7 +233,9 @@ TEST_F(FilesTest, ReplacedFileKeepsOwnerAndGroupButNeverSetIdBits) {
     ASSERT_TRUE(WriteFileAtomically(path, std::string("old")));
     ASSERT_EQ(chmod(path.c_str(), 06755), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(path.c_str(), 1234, 4321), 0);
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), 1234, 4321), 0);
+    }
     ASSERT_TRUE(WriteFileAtomically(path, std::string("new")));
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);

@@ -1,5 +1,7 @@
 // The workbook reader on fixtures from real writers, its text forms and its limits.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -157,6 +159,18 @@ TEST(SheetsReader, NotAWorkbookOpensNothing) {
     auto book = sheets::OpenWorkbook(dir.path() + "named.xls");
     ASSERT_TRUE(book);
     EXPECT_EQ(book->SheetNames().size(), 4u);
+}
+
+// A FIFO or a device named like a workbook is refused at once: opening must not wait for a
+// writer or read without end.
+TEST(SheetsReader, FifosAndDevicesAreRefusedWithoutWaiting) {
+    testsupport::ScratchDir dir("sheets");
+    const std::string fifo = dir.path() + "roster.xls";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.path() + "zero.xlsx";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    EXPECT_EQ(sheets::OpenWorkbook(fifo), nullptr);
+    EXPECT_EQ(sheets::OpenWorkbook(zero), nullptr);
 }
 
 TEST(SheetsReader, LimitsCutTheSheetOrRefuseTheFile) {

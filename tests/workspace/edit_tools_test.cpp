@@ -106,7 +106,9 @@ TEST_F(EditToolsTest, EachSwitchRunsWhatItsRowSays) {
         // The view is the focus of MainWindow (the activation itself comes from the window
         // system later).
         EXPECT_EQ(Main().window->focusWidget(), Main().可视画板);
-        if (c.committed) EXPECT_TRUE(Main().文字输入编辑框->isHidden());
+        if (c.committed) {
+            EXPECT_TRUE(Main().文字输入编辑框->isHidden());
+        }
         // Back to no tool and no window for the next row.
         RightClick(View(200, 200));
         Main().menuEdit->trigger();
@@ -194,7 +196,9 @@ TEST_F(EditToolsTest, ReapplyArmsTheTickedToolAgain) {
         SetViewPointer(ToolPointer::Default);
         ReapplyToolCursor(c.includeText);
         EXPECT_EQ(ViewPointer(), c.pointer);
-        if (c.flag) EXPECT_EQ(EditTools.*c.flag, 1);
+        if (c.flag) {
+            EXPECT_EQ(EditTools.*c.flag, 1);
+        }
         (Tools().*c.box)->setChecked(false);
     }
     // With the window hidden nothing is armed.

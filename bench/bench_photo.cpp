@@ -1,0 +1,36 @@
+// Steps of the benches that work on one photo in MainWindow.
+#include <cstdio>
+
+#include "bench/bench_photo.h"
+#include "codec/picture_qimage.h"
+#include "platform/imaging/decode.h"
+#include "workspace/main_window.h"
+#include "workspace/picture_view.h"
+#include "workspace/records.h"
+
+namespace bench {
+
+const char* FileArgument(int argc, char** argv, const char* usage) {
+    if (argc >= 2) return argv[1];
+    std::fprintf(stderr, "usage: pelmaro-bench %s\n", usage);
+    return nullptr;
+}
+
+imaging::Image DecodeForBench(const char* path, int runs, double* decodeMs) {
+    imaging::Image decoded;
+    const double ms = BestMs(runs, [&] { decoded = imaging::DecodeFile(path); });
+    if (decodeMs) *decodeMs = ms;
+    if (decoded.empty()) std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
+    return decoded;
+}
+
+void LoadWindowWithPicture(const imaging::Image& picture) {
+    LoadMainWindow(false);
+    PictureView.pictureHandle = ToQImage(picture);
+    PictureView.hasPicture = 1;
+    PictureView.hScrollFraction = 0.5;
+    PictureView.vScrollFraction = 0.5;
+    FitZoomToView();
+}
+
+}  // namespace bench
