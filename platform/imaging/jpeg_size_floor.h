@@ -31,7 +31,9 @@ public:
     bool learnt() const { return learnt_; }
 
     // Filled by PreparedJpeg::LearnFloor, on the thread that learns.
-    static constexpr int kCap = 1024;  // larger magnitudes (beyond any AC value) count as this
+    // Larger magnitudes count as this: their bits beyond it are left out of the floor, which
+    // costs it little (they are rare) and keeps the counts small for small pictures.
+    static constexpr int kCap = 256;
     void Begin();
     // One 8x8 block of quantised coefficients in zigzag order; bit k of nonZero is set where
     // coefficient k is not 0.
