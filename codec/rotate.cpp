@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QString>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "codec/gdiplus_session.h"
 #include "platform/files/files.h"
@@ -48,29 +50,72 @@ uint32_t OverBackground(uint32_t argb, uint32_t background) {
                            mix(argb & 0xFF, background & 0xFF));
 }
 
-// Moves every pixel of `source` onto `canvas` (filled with the opaque background), turned by
-// `turns` quarter turns clockwise; translucent pixels are drawn over the background.
-void TurnByQuarters(const imaging::Image& source, int turns, uint32_t background, imaging::Image& canvas) {
+// The pixels to turn: `height` rows of `width` colours, each row `stride` colours after the
+// one before; `opaque` when the alpha bytes are to be read as 0xFF.
+struct SourcePixels {
+    const uint32_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    size_t stride = 0;
+    bool opaque = false;
+};
+
+// Moves every pixel of `source` onto `canvas`, turned by `turns` quarter turns clockwise, as
+// `colour` gives it. A half turn or none keeps the rows; a quarter turn makes each source
+// column a canvas row, done in square tiles so that the column reads stay in the cache.
+template <typename Colour>
+void TurnPixels(const SourcePixels& source, int turns, imaging::Image& canvas, Colour colour) {
     const int w = source.width, h = source.height;
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = source.pixels.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = OverBackground(row[x], background);
-            switch (turns) {
-            case 0: canvas.at(x, y) = p; break;
-            case 1: canvas.at(h - 1 - y, x) = p; break;
-            case 2: canvas.at(w - 1 - x, h - 1 - y) = p; break;
-            default: canvas.at(y, w - 1 - x) = p; break;
+    const size_t canvasWidth = static_cast<size_t>(canvas.width);
+    uint32_t* const out = canvas.pixels.data();
+    if (turns % 2 == 0) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = source.data + static_cast<size_t>(y) * source.stride;
+            if (turns == 0) {
+                uint32_t* dst = out + static_cast<size_t>(y) * canvasWidth;
+                for (int x = 0; x < w; ++x) dst[x] = colour(row[x]);
+            } else {
+                uint32_t* dst = out + static_cast<size_t>(h - 1 - y) * canvasWidth + (w - 1);
+                for (int x = 0; x < w; ++x) dst[-x] = colour(row[x]);
+            }
+        }
+        return;
+    }
+    constexpr int kTile = 64;
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int y1 = std::min(h, y0 + kTile);
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(w, x0 + kTile);
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t* column = source.data + x;
+                if (turns == 1) {  // source (x, y) to canvas (h - 1 - y, x)
+                    uint32_t* dst = out + static_cast<size_t>(x) * canvasWidth + (h - 1);
+                    for (int y = y0; y < y1; ++y) dst[-y] = colour(column[static_cast<size_t>(y) * source.stride]);
+                } else {  // source (x, y) to canvas (y, w - 1 - x)
+                    uint32_t* dst = out + static_cast<size_t>(w - 1 - x) * canvasWidth;
+                    for (int y = y0; y < y1; ++y) dst[y] = colour(column[static_cast<size_t>(y) * source.stride]);
+                }
             }
         }
     }
 }
 
+// Moves every pixel of `source` onto `canvas` (filled with the opaque background), turned by
+// `turns` quarter turns clockwise; translucent pixels are drawn over the background.
+void TurnByQuarters(const SourcePixels& source, int turns, uint32_t background, imaging::Image& canvas) {
+    if (source.opaque) {
+        TurnPixels(source, turns, canvas, [](uint32_t p) { return p | 0xFF000000u; });
+    } else {
+        TurnPixels(source, turns, canvas, [background](uint32_t p) { return OverBackground(p, background); });
+    }
+}
+
 // Draws `source` turned by `angle` about its centre, centred on `canvas`, antialiased.
-bool DrawTurned(const imaging::Image& source, float angle, uint32_t background, imaging::Image& canvas) {
+bool DrawTurned(const SourcePixels& source, float angle, uint32_t background, imaging::Image& canvas) {
     const int w = source.width, h = source.height;
-    const QImage picture(reinterpret_cast<const uchar*>(source.pixels.data()), w, h,
-                         static_cast<qsizetype>(w) * 4, QImage::Format_ARGB32);
+    const QImage picture(reinterpret_cast<const uchar*>(source.data), w, h,
+                         static_cast<qsizetype>(source.stride) * 4,
+                         source.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     QImage surface(canvas.width, canvas.height, QImage::Format_RGB32);
     if (surface.isNull()) return false;
     surface.fill(QColor::fromRgba(background));
@@ -98,12 +143,29 @@ bool DrawTurned(const imaging::Image& source, float angle, uint32_t background, 
 
 bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
                      uint32_t backgroundColour, int format, bool useFormat) {
+    return RotateImageFile(sourcePath, targetPath, angle, backgroundColour, format, useFormat, RotateHandOff{});
+}
+
+bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
+                     uint32_t backgroundColour, int format, bool useFormat, const RotateHandOff& handOff) {
+    if (handOff.turned) *handOff.turned = imaging::Image{};
     if (!GdiPlusSessionRunning()) return false;
 
     imaging::Bytes bytes;
-    imaging::Image source;
-    // Transparency is kept, so that it shows the requested background, not white.
-    if (imaging::ReadFileBytes(sourcePath, bytes)) source = imaging::DecodeKeepingAlpha(bytes);
+    imaging::Image decoded;
+    QImage held;
+    SourcePixels source;
+    if (handOff.source) {
+        held = handOff.source->convertToFormat(QImage::Format_RGB32);
+        if (!held.isNull())
+            source = {reinterpret_cast<const uint32_t*>(held.constBits()), held.width(), held.height(),
+                      static_cast<size_t>(held.bytesPerLine()) / 4, true};
+    } else {
+        // Transparency is kept, so that it shows the requested background, not white.
+        if (imaging::ReadFileBytes(sourcePath, bytes)) decoded = imaging::DecodeKeepingAlpha(bytes);
+        if (!decoded.empty())
+            source = {decoded.pixels.data(), decoded.width, decoded.height, static_cast<size_t>(decoded.width), false};
+    }
 
     EncoderClsid encoder{};
     if (useFormat) {
@@ -112,7 +174,7 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
         const int own = EncoderForSource(imaging::SniffFormat(bytes.data(), bytes.size()));
         if (own != 0) encoder = GetEncoderClsid(own);
     }
-    if (encoder == EncoderClsid{} || source.empty()) return false;
+    if (encoder == EncoderClsid{} || source.data == nullptr) return false;
 
     const double w = source.width, h = source.height;
     const double rad = static_cast<double>(angle) * kPi / 180.0;
@@ -139,5 +201,9 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
 
     const imaging::Bytes encoded = EncodeWithEncoder(encoder, canvas, nullptr);
     if (encoded.empty()) return false;
-    return WriteFileAtomically(targetPath, encoded);
+    const bool written = handOff.scratchTarget ? ReplaceScratchFile(targetPath, encoded)
+                                               : WriteFileAtomically(targetPath, encoded);
+    if (!written) return false;
+    if (handOff.turned) *handOff.turned = std::move(canvas);
+    return true;
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/gui/events.h"
+#include "platform/imaging/encode_bmp.h"
 
 namespace gui {
 namespace {
@@ -94,12 +95,7 @@ std::vector<uint8_t> BmpFileOf(const QImage& image) {
     if (rgb.isNull()) return {};
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uint8_t* out = b.data() + 54 + stride * size_t(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            out[3 * x] = uint8_t(qBlue(row[x]));
-            out[3 * x + 1] = uint8_t(qGreen(row[x]));
-            out[3 * x + 2] = uint8_t(qRed(row[x]));
-        }
+        imaging::PackBgrRow(row, w, b.data() + 54 + stride * size_t(h - 1 - y));
     }
     return b;
 }

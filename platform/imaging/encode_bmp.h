@@ -23,4 +23,8 @@ struct BmpLayout {
 // the 32-bit size fields.
 Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout);
 
+// One 24-bit BMP row: `width` pixels (0xAARRGGBB; alpha not written) as blue, green, red
+// bytes at `row`, which has room for 3 x width bytes.
+void PackBgrRow(const uint32_t* pixels, int width, uint8_t* row);
+
 }  // namespace imaging
