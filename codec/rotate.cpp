@@ -113,9 +113,17 @@ void TurnByQuarters(const SourcePixels& source, int turns, uint32_t background, 
 // Draws `source` turned by `angle` about its centre, centred on `canvas`, antialiased.
 bool DrawTurned(const SourcePixels& source, float angle, uint32_t background, imaging::Image& canvas) {
     const int w = source.width, h = source.height;
-    const QImage picture(reinterpret_cast<const uchar*>(source.data), w, h,
-                         static_cast<qsizetype>(source.stride) * 4,
-                         source.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    QImage picture(reinterpret_cast<const uchar*>(source.data), w, h,
+                   static_cast<qsizetype>(source.stride) * 4, QImage::Format_ARGB32);
+    if (source.opaque) {  // painting reads the alpha bytes even of RGB32, so they are set
+        picture = QImage(w, h, QImage::Format_ARGB32);
+        if (picture.isNull()) return false;
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* from = source.data + static_cast<size_t>(y) * source.stride;
+            auto* to = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < w; ++x) to[x] = from[x] | 0xFF000000u;
+        }
+    }
     QImage surface(canvas.width, canvas.height, QImage::Format_RGB32);
     if (surface.isNull()) return false;
     surface.fill(QColor::fromRgba(background));
