@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "codec/gdiplus_session.h"
 #include "platform/files/files.h"
@@ -60,16 +63,17 @@ struct SourcePixels {
     bool opaque = false;
 };
 
-// Moves every pixel of `source` onto `canvas`, turned by `turns` quarter turns clockwise, as
-// `colour` gives it. A half turn or none keeps the rows; a quarter turn makes each source
-// column a canvas row, done in square tiles so that the column reads stay in the cache.
+// Moves the pixels of source rows y0 to y1 (not included) onto `canvas`, turned by `turns`
+// quarter turns clockwise, as `colour` gives them. A half turn or none keeps the rows; a
+// quarter turn makes each source column a canvas row, done in square tiles so that the column
+// reads stay in the cache.
 template <typename Colour>
-void TurnPixels(const SourcePixels& source, int turns, imaging::Image& canvas, Colour colour) {
+void TurnRows(const SourcePixels& source, int y0, int y1, int turns, imaging::Image& canvas, Colour colour) {
     const int w = source.width, h = source.height;
     const size_t canvasWidth = static_cast<size_t>(canvas.width);
     uint32_t* const out = canvas.pixels.data();
     if (turns % 2 == 0) {
-        for (int y = 0; y < h; ++y) {
+        for (int y = y0; y < y1; ++y) {
             const uint32_t* row = source.data + static_cast<size_t>(y) * source.stride;
             if (turns == 0) {
                 uint32_t* dst = out + static_cast<size_t>(y) * canvasWidth;
@@ -82,22 +86,51 @@ void TurnPixels(const SourcePixels& source, int turns, imaging::Image& canvas, C
         return;
     }
     constexpr int kTile = 64;
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int y1 = std::min(h, y0 + kTile);
+    for (int t0 = y0; t0 < y1; t0 += kTile) {
+        const int t1 = std::min(y1, t0 + kTile);
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const int x1 = std::min(w, x0 + kTile);
             for (int x = x0; x < x1; ++x) {
                 const uint32_t* column = source.data + x;
                 if (turns == 1) {  // source (x, y) to canvas (h - 1 - y, x)
                     uint32_t* dst = out + static_cast<size_t>(x) * canvasWidth + (h - 1);
-                    for (int y = y0; y < y1; ++y) dst[-y] = colour(column[static_cast<size_t>(y) * source.stride]);
+                    for (int y = t0; y < t1; ++y) dst[-y] = colour(column[static_cast<size_t>(y) * source.stride]);
                 } else {  // source (x, y) to canvas (y, w - 1 - x)
                     uint32_t* dst = out + static_cast<size_t>(w - 1 - x) * canvasWidth;
-                    for (int y = y0; y < y1; ++y) dst[y] = colour(column[static_cast<size_t>(y) * source.stride]);
+                    for (int y = t0; y < t1; ++y) dst[y] = colour(column[static_cast<size_t>(y) * source.stride]);
                 }
             }
         }
     }
+}
+
+// TurnRows over the whole source: a photo in bands of rows on several threads, each band
+// writing canvas pixels of its own.
+template <typename Colour>
+void TurnPixels(const SourcePixels& source, int turns, imaging::Image& canvas, Colour colour) {
+    constexpr size_t kPixelsPerThread = size_t{1} << 20;
+    constexpr int kBandRows = 64;
+    const size_t pixels = static_cast<size_t>(source.width) * static_cast<size_t>(source.height);
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = (source.height + kBandRows - 1) / kBandRows;
+    const int threads = static_cast<int>(std::min({hardware, size_t{8}, pixels / kPixelsPerThread,
+                                                   static_cast<size_t>(bands)}));
+    if (threads <= 1) {
+        TurnRows(source, 0, source.height, turns, canvas, colour);
+        return;
+    }
+    const int rowsEach = (bands + threads - 1) / threads * kBandRows;
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads && t * rowsEach < source.height; ++t) {
+        const int y0 = t * rowsEach, y1 = std::min(source.height, y0 + rowsEach);
+        try {
+            helpers.emplace_back([=, &source, &canvas] { TurnRows(source, y0, y1, turns, canvas, colour); });
+        } catch (const std::system_error&) {  // no thread to be had: this one does that band
+            TurnRows(source, y0, y1, turns, canvas, colour);
+        }
+    }
+    TurnRows(source, 0, std::min(source.height, rowsEach), turns, canvas, colour);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 // Moves every pixel of `source` onto `canvas` (filled with the opaque background), turned by

@@ -303,4 +303,31 @@ TEST_F(RotateImage, AHandOverFailsWithoutAFormatOrAPicture) {
     EXPECT_NE(access(Path("临时F.bmp").c_str(), F_OK), 0);
 }
 
+// A picture large enough to be turned in bands on several threads, with a band cut short at
+// the bottom: every pixel lands where it belongs, both ways.
+TEST_F(RotateImage, APhotoTurnedInBandsMissesNoPixel) {
+    const int w = 1500, h = 2100;
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | static_cast<uint32_t>(x << 12 | y);
+    }
+    const std::string source = Write("临时E.bmp", gui::BmpFileOf(picture));
+    for (const float angle : {90.0f, -90.0f}) {
+        SCOPED_TRACE(angle);
+        Image turned;
+        ASSERT_TRUE(RotateImageFile(source, Path("临时F.bmp"), angle, 0xFFFFFF, kEncoderBmp, true,
+                                    RotateHandOff{&picture, &turned, true}));
+        ASSERT_EQ(turned.width, h);
+        ASSERT_EQ(turned.height, w);
+        int wrong = 0;
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < h; ++x) {
+                const QPoint from = angle > 0 ? QPoint(y, h - 1 - x) : QPoint(w - 1 - y, x);
+                wrong += turned.at(x, y) != static_cast<uint32_t>(picture.pixel(from));
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 }  // namespace
