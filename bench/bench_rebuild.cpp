@@ -1,8 +1,8 @@
 // pelmaro-bench rebuild FILE: what redrawing the view costs against decoding the picture,
 // measured in the same run. After the load (fitted zoom) the view goes to zoom 1 and real
 // wheel steps are sent to the view, in and out over several notches; each step's time is
-// printed with its ratio to the decode, and the peak memory of the steps against the
-// picture plus the largest back buffer.
+// printed with its ratio to the decode, then a rebuild that changes nothing, and the peak
+// memory of the steps against the picture plus the largest back buffer.
 #include <QApplication>
 #include <QWheelEvent>
 #include <algorithm>
@@ -111,6 +111,12 @@ int BenchRebuild(int argc, char** argv) {
                     PictureView.zoomedWidth, PictureView.zoomedHeight, ms, ms / decodeMs);
     }
     const long peakKb = bench::StatusKb("VmHWM");
+    // A rebuild that changes neither the picture nor the zoom (a window resize, a refused
+    // step) at the zoom the steps ended on.
+    double sameMs = 1e300;
+    for (int i = 0; i < 3; ++i) sameMs = std::min(sameMs, TimeMs([] { RebuildView(); }));
+    std::printf("rebuild same size %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n", sameMs, PictureView.zoom,
+                PictureView.zoomedWidth, PictureView.zoomedHeight, sameMs / decodeMs);
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
     std::printf("wheel steps       median %.2f ms (ratio %.3f), slowest %.2f ms (ratio %.3f)\n", sorted[sorted.size() / 2],
