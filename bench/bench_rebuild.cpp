@@ -83,8 +83,9 @@ int BenchRebuild(int argc, char** argv) {
     PictureView.vScrollFraction = 0.5;
     FitZoomToView();
     const double fitted = PictureView.zoom;
-    double fittedMs = 1e300;
-    for (int i = 0; i < 5; ++i) fittedMs = std::min(fittedMs, TimeMs([] { RebuildView(); }));
+    // The first rebuild after the load makes the back buffer; a later one at the same zoom
+    // keeps it, so only that first one is timed here.
+    const double fittedMs = TimeMs([] { RebuildView(); });
     const int fittedW = PictureView.zoomedWidth, fittedH = PictureView.zoomedHeight;
     PictureView.zoom = 1.0;
     RebuildView();
