@@ -40,7 +40,7 @@ void TakeOverStoredSettings() {
     SetWidthBoxText(keys.width);
     SetHeightBoxText(keys.height);
     if (BatchSettings.format == ".JPG") {
-        if (NumberOfText(keys.jpgKb) > 1e-7) {
+        if (NumberOfText(keys.jpgKb) > kNumberTolerance) {
             SetJpgKbBoxText(keys.jpgKb);
         } else {
             WriteBatchJpgKbKey(CurrentOutputSizeTexts().jpgKb);

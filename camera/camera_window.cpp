@@ -17,6 +17,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/geometry.h"
+#include "platform/text/text.h"
 #include "workspace/workspace_calls.h"
 
 namespace {
@@ -25,7 +26,6 @@ CameraWindowUi g_ui;
 QPointer<CameraWindow> g_window;
 bool g_keepingAspect = false;  // OnCameraWindowResized is writing the size that keeps the aspect
 
-constexpr double kTolerance = 1e-7;
 constexpr int kPreviewRateMs = 60;
 
 // floor, where a value less than 1e-12 below a whole number counts as that number.
@@ -134,17 +134,17 @@ VideoArea SizeCameraWindowForFrame(FrameSide changed, int32_t frameWidth, int32_
     double W = 0;
     double H = 0;
     if (!w || !CameraWindowLoaded()) changed = FrameSide::None;  // no window to compare with
-    if (changed == FrameSide::Width && fw - (w->OuterWidth() - 163.0 - e.width) > kTolerance) {
+    if (changed == FrameSide::Width && fw - (w->OuterWidth() - 163.0 - e.width) > kNumberTolerance) {
         W = fw;
         H = Trunc(W * a);
-    } else if (changed == FrameSide::Height && fh - (w->OuterHeight() - 90.0 - e.height) > kTolerance) {
+    } else if (changed == FrameSide::Height && fh - (w->OuterHeight() - 90.0 - e.height) > kNumberTolerance) {
         H = fh;
         W = Trunc(H / a);
-    } else if (fh / fw - a > kTolerance) {
-        H = fh - 309.0 > kTolerance ? fh : 309.0;
+    } else if (fh / fw - a > kNumberTolerance) {
+        H = fh - 309.0 > kNumberTolerance ? fh : 309.0;
         W = Trunc(H / a);
     } else {
-        W = fw - 412.0 > kTolerance ? fw : 412.0;
+        W = fw - 412.0 > kNumberTolerance ? fw : 412.0;
         H = Trunc(W * a);
     }
     if (CameraWindowLoaded()) {
@@ -223,7 +223,7 @@ void OnCameraWindowResized() {
     // at every layout for aspects such as 0.5625.)
     if (!g_keepingAspect) {
         g_keepingAspect = true;
-        if (std::abs(dW) - std::abs(dH) >= -kTolerance) {
+        if (std::abs(dW) - std::abs(dH) >= -kNumberTolerance) {
             w->SetOuterSize(Ww, Trunc(FloorWhole((Ww - e.width - 163.0) * a) + e.height + 90.0));
         } else {
             w->SetOuterSize(Trunc(FloorWhole((Wh - e.height - 90.0) / a) + e.width + 163.0), Wh);
@@ -262,7 +262,7 @@ void MeasureVideoAspect() {
     const QImage frame = g_ui.视频设备1->CurrentFrame();
     const double w = frame.width();
     const double h = frame.height();
-    if (w > 0 && h > 0 && std::fabs(h / w - CameraPreview.videoAspect) > kTolerance) {
+    if (w > 0 && h > 0 && std::fabs(h / w - CameraPreview.videoAspect) > kNumberTolerance) {
         CameraPreview.videoAspect = h / w;
         OnCameraWindowResized();
     }

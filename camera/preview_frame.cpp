@@ -10,12 +10,12 @@
 #include "camera/records.h"
 #include "platform/gui/fatal.h"
 #include "platform/gui/geometry.h"
+#include "platform/text/text.h"
 #include "workspace/workspace_calls.h"
 
 namespace {
 
 constexpr int kBar = 9;  // bar thickness t
-constexpr double kTolerance = 1e-7;
 constexpr int kHoldIntervalMs = 5;
 constexpr int kRepeatFromTick = 10;
 
@@ -196,10 +196,10 @@ void TrackPreviewFrameDrag(DragEvent event, int screenX, int screenY) {
     double m = Trunc(screenY - CameraPreview.dragStartCursorY + CameraPreview.dragStartTop);
     const double groupWidth = gui::Width(ui.摄像分组框);
     const double groupHeight = gui::Height(ui.摄像分组框);
-    if (l < 11 - kTolerance) l = 11;
-    if (l > groupWidth - output.width - 16 + kTolerance) l = groupWidth - output.width - 16;
-    if (m < 17 - kTolerance) m = 17;
-    if (m > groupHeight - output.height - 12 + kTolerance) m = groupHeight - output.height - 12;
+    if (l < 11 - kNumberTolerance) l = 11;
+    if (l > groupWidth - output.width - 16 + kNumberTolerance) l = groupWidth - output.width - 16;
+    if (m < 17 - kNumberTolerance) m = 17;
+    if (m > groupHeight - output.height - 12 + kNumberTolerance) m = groupHeight - output.height - 12;
     CameraPreview.frameLeft = Trunc(l);
     CameraPreview.frameTop = Trunc(m);
     PlacePreviewFrame(output.width, output.height);

@@ -4,6 +4,7 @@
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
+#include "platform/text/text.h"
 
 namespace {
 
@@ -144,56 +145,9 @@ imaging::Bytes EncodeWithEncoder(const EncoderClsid& clsid, const imaging::Image
 }
 
 imaging::Bytes ConvertAnsiToWide(std::string_view text) {
-    const size_t end = text.find('\0');
-    if (end != std::string_view::npos) text = text.substr(0, end);
-    imaging::Bytes out;
-    out.reserve(text.size() * 2 + 2);
-    auto unit = [&out](uint32_t u) {
-        out.push_back(static_cast<uint8_t>(u));
-        out.push_back(static_cast<uint8_t>(u >> 8));
-    };
-    size_t i = 0;
-    while (i < text.size()) {
-        const uint8_t b = static_cast<uint8_t>(text[i]);
-        int extra = 0;
-        uint32_t cp = 0, min = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1, cp = b & 0x1F, min = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2, cp = b & 0x0F, min = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3, cp = b & 0x07, min = 0x10000;
-        } else {
-            unit(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool valid = true;
-        for (int k = 1; valid && k <= extra; ++k) {
-            if (i + k >= text.size()) {
-                valid = false;
-                continue;
-            }
-            const uint8_t c = static_cast<uint8_t>(text[i + k]);
-            if ((c & 0xC0) != 0x80) valid = false;
-            else cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!valid || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            unit(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(0xD800 + (cp >> 10));
-            unit(0xDC00 + (cp & 0x3FF));
-        } else {
-            unit(cp);
-        }
-        i += 1 + extra;
-    }
-    unit(0);
+    const std::string wide = Utf16LeOfUtf8(text.substr(0, text.find('\0')));
+    imaging::Bytes out(wide.begin(), wide.end());
+    out.push_back(0);
+    out.push_back(0);
     return out;
 }

@@ -19,12 +19,12 @@ constexpr size_t kUnbounded = SIZE_MAX;
 
 // The largest byte count that still fits the target; false when no count does.
 bool LargestFitting(double target, size_t* limit) {
-    if (!(target >= -1e-7)) return false;  // also refuses NaN
+    if (!(target >= -kNumberTolerance)) return false;  // also refuses NaN
     if (target >= 1e15) {                  // far beyond any picture we encode
         *limit = kUnbounded - 1;
         return true;
     }
-    size_t m = static_cast<size_t>(std::floor(target + 1e-7));
+    size_t m = static_cast<size_t>(std::floor(target + kNumberTolerance));
     while (JpegFitsTarget(m + 1, target)) ++m;
     while (m > 0 && !JpegFitsTarget(m, target)) --m;
     if (!JpegFitsTarget(m, target)) return false;
@@ -95,7 +95,7 @@ JpegFit Decide(std::vector<Attempt>& attempts, int lowest) {
 }  // namespace
 
 bool JpegFitsTarget(size_t n, double targetBytes) {
-    return static_cast<double>(n) - targetBytes <= 1e-7;
+    return static_cast<double>(n) - targetBytes <= kNumberTolerance;
 }
 
 JpegFit FitJpegQualitySequential(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality) {

@@ -34,5 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string utf8;
     if (Gb18030ToUtf8(text, utf8) && !IsValidUtf8(utf8)) abort();
+
+    // UTF-16LE: whole code units, one or two for each character (a stray byte is one U+FFFD),
+    // and of valid UTF-8 no U+FFFD that the text did not hold.
+    const std::string wide = Utf16LeOfUtf8(text);
+    if (wide.size() % 2 != 0 || wide.size() < chars * 2 || wide.size() > chars * 4) abort();
+    if (IsValidUtf8(text) && text.find("\xEF\xBF\xBD") == std::string_view::npos) {
+        for (size_t i = 0; i + 1 < wide.size(); i += 2)
+            if (wide[i] == '\xFD' && wide[i + 1] == '\xFF') abort();
+    }
     return 0;
 }

@@ -41,10 +41,6 @@ void StopHold(HeldFlag flag) {
     Main().截图时钟->SetInterval(0);
 }
 
-// The press hook of a button also sees the second click of a double click; that click is no
-// press and moves nothing. Set by the watcher just before the hook runs.
-bool g_pressIsDoubleClick = false;
-
 // A button that loses the mouse without a release (another window taking the pointer or the
 // activation, the button hidden or disabled) never gets its release; the hold ends then.
 class ArrowButtonWatcher : public QObject {
@@ -54,12 +50,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            g_pressIsDoubleClick = false;
-            break;
-        case QEvent::MouseButtonDblClick:
-            g_pressIsDoubleClick = true;
-            break;
         case QEvent::UngrabMouse:
         case QEvent::WindowDeactivate:
         case QEvent::Hide:
@@ -83,10 +73,6 @@ private:
 };
 
 bool PressArrow(int dx, int dy, HeldFlag flag) {
-    if (g_pressIsDoubleClick) {
-        g_pressIsDoubleClick = false;
-        return true;
-    }
     if (PictureView.hasPicture == 0) {
         gui::Dialogs().MessageBox(QStringLiteral("请打开一张图片或拍照一幅图象再进行操作。"),
                                   QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);

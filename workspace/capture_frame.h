@@ -3,9 +3,10 @@
 #pragma once
 
 // Watches the four arrow buttons of MainWindow for what ends a hold without a release (the
-// window deactivated, the mouse grab lost, the button hidden or disabled) and for the second
-// click of a double click, which is no press. Called once when the buttons are wired, after
-// their press and release hooks.
+// window deactivated, the mouse grab lost, the button hidden or disabled). The second click of
+// a double click never reaches the press handlers: it arrives as a double click, which the
+// buttons do not bind. Called once when the buttons are wired, after their press and release
+// hooks.
 void WatchFrameArrowButtons();
 
 /// Four one-pixel lines through (left-1, top-1) and (left+width+1, top+height+1).

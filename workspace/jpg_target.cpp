@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-7;
 // What the spin arrows put back when they would step below 1 KB.
 const char* const kDefaultKbText = "500";
 
@@ -29,7 +28,7 @@ void OnJpgSizeBoxSpin(int step) {
     gui::EditBox* box = Main().数值编辑框;
     box->SetTextFromCode(
         QString::fromStdString(FormatG13(NumberOfText(box->text().toStdString()) + step)));
-    if (NumberOfText(box->text().toStdString()) - 1 < -kTolerance) {
+    if (NumberOfText(box->text().toStdString()) - 1 < -kNumberTolerance) {
         box->SetTextFromCode(QString::fromUtf8(kDefaultKbText));
     }
 }

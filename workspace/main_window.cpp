@@ -244,6 +244,7 @@ void WireEvents(MainWindow* w) {
 }
 
 void Build(MainWindow* w) {
+    g_ui = MainWindowUi{};
     g_ui.setupUi(w);
     g_ui.window = w;
     g_ui.截图时钟 = new gui::Timer(w);
@@ -251,6 +252,7 @@ void Build(MainWindow* w) {
     ApplyLayoutFonts(w);
     SetUpToolbarImages(g_ui.工具条1);
     PlaceInClientArea(g_ui.可视画板);
+    FillSizePresets();
     g_ui.可视画板->setFocusPolicy(Qt::StrongFocus);
     w->CentreOnScreen();
     WireEvents(w);

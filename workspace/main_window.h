@@ -11,7 +11,7 @@
 //   数值编辑框 JpgKbBox        标签5 FrameColourLabel      采集框颜色选择器 FrameColourPicker
 //   上移按钮 FrameUpButton     下移按钮 FrameDownButton    左移按钮 FrameLeftButton
 //   右移按钮 FrameRightButton  输出按钮 SaveButton         状态条1 MainStatusBar
-//   焦点框 FocusBox            截图时钟 FrameMoveTimer
+//   焦点框 FocusBox            截图时钟 FrameMoveTimer     通用对话框2 SaveDialog
 #pragma once
 
 #include "platform/gui/form_window.h"
@@ -23,10 +23,11 @@ public:
     MainWindow();
 };
 
-// The window's controls, the window itself and its timer.
+// The window's controls, the window itself, its timer and what its save dialog keeps.
 struct MainWindowUi : Ui_MainWindow {
     MainWindow* window = nullptr;
     gui::Timer* 截图时钟 = nullptr;  // FrameMoveTimer
+    QString saveDialogLastPath;      // 通用对话框2 (SaveDialog) offers the path chosen last
 };
 
 // Valid from the start of LoadMainWindow until the window is destroyed.

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-7;
 constexpr int kCustomPresetIndex = 1;
 // The view is kept this much larger than the frame when the window grows for it.
 constexpr int kFrameMargin = 60;
@@ -81,7 +80,7 @@ void OnSizeBoxChanged(FrameSide side) {
     OnOutputSizeChanged(side, CaptureFrame.width, CaptureFrame.height, text);
 
     const int view = isWidth ? gui::Width(ui.可视画板) : gui::Height(ui.可视画板);
-    if (static_cast<double>(value) + kFrameMargin - view >= -kTolerance) {
+    if (static_cast<double>(value) + kFrameMargin - view >= -kNumberTolerance) {
         // The view is too small: MainWindow grows by what the view lacks, and its resize lays
         // the view out frame + 60 pixels large, centres the frame, places CapturePanel and
         // rebuilds the view. The view follows the client area pixel for pixel, so the client
@@ -118,6 +117,14 @@ const SizePreset* SizePresetAt(int index) {
         return nullptr;
     }
     return &kPresets[index];
+}
+
+void FillSizePresets() {
+    MainWindowUi& ui = Main();
+    for (const SizePreset& preset : kPresets) ui.尺寸组合框->addItem(QString::fromUtf8(preset.item));
+    const SizePreset& start = kPresets[kDefaultPresetIndex];
+    ui.像宽编辑框->setText(QString::fromUtf8(start.widthText));
+    ui.像高编辑框->setText(QString::fromUtf8(start.heightText));
 }
 
 bool FrameSizeAcceptable(int64_t width, int64_t height, int64_t viewWidth, int64_t viewHeight) {

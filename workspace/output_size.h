@@ -13,6 +13,13 @@ struct SizePreset {
 // The preset of a list index, or nullptr outside the list.
 const SizePreset* SizePresetAt(int index);
 
+// Index 0: the size a frame has at start-up.
+constexpr int kDefaultPresetIndex = 0;
+
+// Lists the presets in SizePresetCombo and writes the default preset's sizes into the width
+// and height boxes; called while MainWindow is built, before its events are bound.
+void FillSizePresets();
+
 // The view grows to hold the frame with 30 pixels on each side, and the view's bitmaps and the
 // captured image are as large as that: a frame needing more pixels than this, or a side beyond
 // what a control can be, is refused.

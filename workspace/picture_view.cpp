@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-7;
-
 struct ZoomedSize {
     int64_t width;
     int64_t height;
@@ -39,7 +37,7 @@ ZoomedSize ZoomedSizeOf(const QImage& picture, double zoom) {
 
 bool SizeAcceptable(ZoomedSize s) {
     if (s.width < 0 || s.height < 0) return false;
-    if (s.width > kMaxBackBufferSide || s.height > kMaxBackBufferSide) return false;
+    if (s.width > gui::kMaxCoordinate || s.height > gui::kMaxCoordinate) return false;
     return static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) <= kMaxBackBufferPixels;
 }
 
@@ -79,7 +77,7 @@ AxisPlacement PlaceAxis(int backSize, int displaySize) {
 int SetUpScrolling(gui::ScrollBar* bar, int backSize, int displaySize, double& fraction) {
     bar->SetEnabled(true);
     bar->SetMaximum(backSize - displaySize);
-    if (std::fabs(fraction) <= kTolerance) fraction = 0.5;
+    if (std::fabs(fraction) <= kNumberTolerance) fraction = 0.5;
     bar->SetPosition(Int32OfNumber(static_cast<double>(bar->Maximum()) * fraction));
     return bar->Position();
 }
@@ -112,8 +110,8 @@ void RebuildView() {
 
     // A zoom that no step could have given (written directly) is brought within the limits.
     if (!picture.isNull() && !ZoomAcceptable(PictureView.zoom)) {
-        const double limit = std::min({static_cast<double>(kMaxBackBufferSide) / picture.width(),
-                                       static_cast<double>(kMaxBackBufferSide) / picture.height(),
+        const double limit = std::min({static_cast<double>(gui::kMaxCoordinate) / picture.width(),
+                                       static_cast<double>(gui::kMaxCoordinate) / picture.height(),
                                        std::sqrt(static_cast<double>(kMaxBackBufferPixels) /
                                                  (static_cast<double>(picture.width()) * picture.height()))});
         const double z = PictureView.zoom;
@@ -208,7 +206,7 @@ void FitZoomToView() {
     const double h = picture.isNull() ? 0 : picture.height();
     const double viewW = gui::Width(Main().可视画板);
     const double viewH = gui::Height(Main().可视画板);
-    const bool heightDecides = h == 0 || w / h - viewW / viewH < -kTolerance;
+    const bool heightDecides = h == 0 || w / h - viewW / viewH < -kNumberTolerance;
     if (heightDecides) {
         PictureView.zoom = h > viewH ? viewH / h : 1.0;
     } else {

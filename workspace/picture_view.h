@@ -7,8 +7,8 @@
 #include "platform/imaging/image.h"
 
 // The zoomed picture is held whole in BackBufferPanel: a zoom whose buffer would be wider or
-// higher than a control can be, or hold more pixels than this, is refused.
-constexpr int kMaxBackBufferSide = 32627;
+// higher than a control can be (gui::kMaxCoordinate), or hold more pixels than this, is
+// refused.
 constexpr uint64_t kMaxBackBufferPixels = imaging::kMaxDecodePixels;
 
 // True when the current picture can be shown at this zoom (positive, within the limits).

@@ -22,9 +22,6 @@
 
 namespace {
 
-// The save dialog offers the path chosen last as its initial name.
-QString g_lastSavePath;
-
 struct OutputFormat {
     std::string_view ending;
     int encoder;  // EncoderFormat; kEncoderJpeg means the quality search
@@ -98,12 +95,12 @@ void SaveFramedRegion() {
     gui::SaveOptions options;
     options.defaultExtension = QStringLiteral(".jpg");
     options.overwritePrompt = true;
-    options.initialPath = g_lastSavePath;
+    options.initialPath = Main().saveDialogLastPath;
     const std::optional<QString> chosen = gui::Dialogs().GetSaveFileName(
         QStringLiteral("采集框内图象另存为："),
         QStringLiteral("图片文件 *.jpg *.bmp *.gif *.png *.tiff|*.jpg;*.bmp;*.gif;*.png;*.tiff"), options);
     if (!chosen) return;
-    g_lastSavePath = *chosen;
+    Main().saveDialogLastPath = *chosen;
     const std::string path = chosen->toStdString();
 
     if (CaptureFrame.width <= 0 || CaptureFrame.height <= 0) {

@@ -6,11 +6,13 @@
 #include "codec/gdiplus_session.h"
 #include "platform/files/files.h"
 #include "platform/gui/geometry.h"
+#include "platform/text/text.h"
 #include "workspace/capture_frame.h"
 #include "workspace/edit_tool_window.h"
 #include "workspace/startup.h"
 #include "workspace/main_window.h"
 #include "workspace/open_picture.h"
+#include "workspace/output_size.h"
 #include "workspace/records.h"
 
 namespace {
@@ -43,14 +45,15 @@ void OnMainWindowCreated() {
     ui.状态条1->SetPartText(0, QString::fromUtf8(kDefaultHint));
     ui.横向滚动条->SetEnabled(false);
     ui.纵向滚动条->SetEnabled(false);
-    ui.尺寸组合框->setCurrentIndex(0);
+    ui.尺寸组合框->setCurrentIndex(kDefaultPresetIndex);
 
-    CaptureFrame.width = 160;
-    CaptureFrame.height = 210;
+    const SizePreset* start = SizePresetAt(kDefaultPresetIndex);
+    CaptureFrame.width = Int32OfText(start->widthText);
+    CaptureFrame.height = Int32OfText(start->heightText);
     PictureView.centreX = gui::Width(ui.可视画板) / 2;
     PictureView.centreY = gui::Height(ui.可视画板) / 2;
-    CaptureFrame.left = PictureView.centreX - 80;
-    CaptureFrame.top = PictureView.centreY - 105;
+    CaptureFrame.left = PictureView.centreX - CaptureFrame.width / 2;
+    CaptureFrame.top = PictureView.centreY - CaptureFrame.height / 2;
     PlaceCapturePanel();
     CaptureFrame.jpgTargetBytes = ui.数值编辑框->DoubleValue() * 1024;
 

@@ -12,6 +12,7 @@
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/geometry.h"
 #include "platform/gui/screen_pixel.h"
+#include "platform/text/text.h"
 #include "workspace/capture_frame.h"
 #include "workspace/edit_tool_window.h"
 #include "workspace/main_window.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-7;
 const char* const kViewHint = "滚动鼠标滚轮可缩放图片";
 
 // A number of pixels from a width, kept where coordinates can go.
@@ -40,14 +40,14 @@ int32_t SaturatedSum(int64_t a, int64_t b) {
 void PenBox(int x, int y, int& left, int& top, int& right, int& bottom) {
     const double w = PenWidth();
     const int g = Saturated(std::floor(w / 2));
-    const bool odd = std::fabs(std::fmod(w, 2.0)) > kTolerance;
+    const bool odd = std::fabs(std::fmod(w, 2.0)) > kNumberTolerance;
     left = Saturated(double(x) - g);
     top = Saturated(double(y) - g);
     right = Saturated(double(x) + g + (odd ? 1 : 0));
     bottom = Saturated(double(y) + g + (odd ? 1 : 0));
 }
 
-bool PenDrawsShapes() { return std::fabs(PenWidth() - 1) > kTolerance; }
+bool PenDrawsShapes() { return std::fabs(PenWidth() - 1) > kNumberTolerance; }
 
 QColor ToolColour() { return Tools().颜色选择器1->Colour(); }
 

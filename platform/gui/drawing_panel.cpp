@@ -9,21 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "platform/gui/events.h"
+#include "platform/imaging/encode_bmp.h"
 
 namespace gui {
 namespace {
-
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
 
 // A bitmap of that size in the fill colour; null when the size is beyond the budget or the
 // memory cannot be had.
@@ -68,40 +60,14 @@ bool BitmapAffordable(int64_t width, int64_t height) {
 }
 
 std::vector<uint8_t> BmpFileOf(const QImage& image) {
-    const int w = std::max(0, image.width());
-    const int h = std::max(0, image.height());
-    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
-    const size_t pixels = stride * size_t(h);
-    if (!BitmapAffordable(w, h) || 54 + pixels > UINT32_MAX) return {};
-    std::vector<uint8_t> b;
-    try {
-        b.assign(54 + pixels, 0);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, uint32_t(b.size()));
-    Put32(b, 10, 54);
-    Put32(b, 14, 40);
-    Put32(b, 18, uint32_t(w));
-    Put32(b, 22, uint32_t(h));
-    Put16(b, 26, 1);
-    Put16(b, 28, 24);
-    Put32(b, 34, uint32_t(pixels));
-    if (w == 0 || h == 0) return b;
+    if (!BitmapAffordable(image.width(), image.height())) return {};
+    if (image.isNull()) return imaging::WriteBmpBytes(imaging::PixelRows{}, imaging::BmpLayout{});
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull()) return {};
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uint8_t* out = b.data() + 54 + stride * size_t(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            out[3 * x] = uint8_t(qBlue(row[x]));
-            out[3 * x + 1] = uint8_t(qGreen(row[x]));
-            out[3 * x + 2] = uint8_t(qRed(row[x]));
-        }
-    }
-    return b;
+    const imaging::PixelRows rows{rgb.width(), rgb.height(),
+                                  reinterpret_cast<const uint32_t*>(rgb.constBits()),
+                                  static_cast<size_t>(rgb.bytesPerLine()) / sizeof(uint32_t)};
+    return imaging::WriteBmpBytes(rows, imaging::BmpLayout{});
 }
 
 QImage StretchImage(const QImage& image, int width, int height) {

@@ -150,8 +150,9 @@ private:
 constexpr int64_t kMaxBitmapPixels = 256ll * 1024 * 1024;
 bool BitmapAffordable(int64_t width, int64_t height);
 
-// An uncompressed 24-bit BMP file image of an image (bottom-up rows padded to 4 bytes); no
-// bytes when the image is beyond kMaxBitmapPixels or the memory cannot be had.
+// An uncompressed 24-bit BMP file of an image (no resolution, bottom-up rows padded to 4
+// bytes), written by imaging::WriteBmpBytes; a null image gives the headers alone. No bytes
+// when the image is beyond kMaxBitmapPixels or the memory cannot be had.
 std::vector<uint8_t> BmpFileOf(const QImage& image);
 
 // The image stretched to width x height: area averaging when shrinking (split over threads for

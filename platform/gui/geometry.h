@@ -9,8 +9,8 @@ class QWidget;
 
 namespace gui {
 
-constexpr int kMinCoordinate = -32627;
 constexpr int kMaxCoordinate = 32627;
+constexpr int kMinCoordinate = -kMaxCoordinate;
 
 int Left(const QWidget* w);
 int Top(const QWidget* w);

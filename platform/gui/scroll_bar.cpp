@@ -42,10 +42,11 @@ void ScrollBar::paintEvent(QPaintEvent* event) {
         QScrollBar::paintEvent(event);
         return;
     }
+    // initStyleOption names no parts at all: a disabled bar asks for every part but the thumb.
     QPainter painter(this);
     QStyleOptionSlider option;
     initStyleOption(&option);
-    option.subControls &= ~QStyle::SubControls(QStyle::SC_ScrollBarSlider);
+    option.subControls = QStyle::SC_All & ~QStyle::SubControls(QStyle::SC_ScrollBarSlider);
     option.activeSubControls = QStyle::SC_None;
     style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
 }

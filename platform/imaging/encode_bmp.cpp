@@ -20,9 +20,8 @@ void Put32(uint8_t* p, uint32_t v) {
     Put16(p + 2, v >> 16);
 }
 
-}  // namespace
-
-Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout) {
+// Null rows: only the headers, their picture fields zero.
+Bytes WriteBmp(const PixelRows* image, const BmpLayout& layout) {
     const uint32_t offset = 14 + layout.infoSize;
     const int bits = layout.bitsPerPixel;
     const uint64_t stride = image ? (static_cast<uint64_t>(image->width) * bits + 31) / 32 * 4 : 0;
@@ -52,7 +51,7 @@ Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout) {
 
     for (int y = 0; y < image->height; ++y) {
         uint8_t* row = out.data() + offset + stride * static_cast<uint64_t>(image->height - 1 - y);
-        const uint32_t* src = image->pixels.data() + static_cast<size_t>(y) * image->width;
+        const uint32_t* src = image->pixels + static_cast<size_t>(y) * image->stride;
         for (int x = 0; x < image->width; ++x) {
             const uint32_t p = src[x];
             const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -75,6 +74,17 @@ Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout) {
     }
     return out;
 }
+
+}  // namespace
+
+Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout) {
+    if (!image) return WriteBmp(nullptr, layout);
+    const PixelRows rows{image->width, image->height, image->pixels.data(),
+                         static_cast<size_t>(image->width)};
+    return WriteBmp(&rows, layout);
+}
+
+Bytes WriteBmpBytes(const PixelRows& rows, const BmpLayout& layout) { return WriteBmp(&rows, layout); }
 
 Bytes EncodeBmp24(const Image& image) {
     if (!image.complete()) return {};

@@ -4,6 +4,7 @@
 // offset 14 + infoSize, bottom row first, each filled out to a multiple of 4 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/imaging/image.h"
@@ -22,5 +23,18 @@ struct BmpLayout {
 // one of the three. Empty bytes when memory cannot be had or the file would be too large for
 // the 32-bit size fields.
 Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout);
+
+// Pixels read where they lie: `height` rows of `width` pixels (0xAARRGGBB, top row first),
+// each row `stride` pixels after the one before (a QImage's Format_RGB32 scan lines).
+struct PixelRows {
+    int width = 0;
+    int height = 0;
+    const uint32_t* pixels = nullptr;
+    size_t stride = 0;
+};
+
+// The BMP file bytes of those pixels in `layout`, as above; 0 x 0 rows give the headers with
+// planes and bit count filled in and no rows.
+Bytes WriteBmpBytes(const PixelRows& rows, const BmpLayout& layout);
 
 }  // namespace imaging

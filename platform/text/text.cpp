@@ -278,6 +278,35 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string Utf16LeOfUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    const auto unit = [&out](uint32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8SequenceLength(text, i);
+        if (n == 0) {
+            unit(0xFFFD);
+            ++i;
+            continue;
+        }
+        const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k])); };
+        uint32_t cp = n == 1 ? byte(0) : byte(0) & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (byte(k) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        i += n;
+    }
+    return out;
+}
+
 bool Gb18030ToUtf8(std::string_view bytes, std::string& utf8) {
     utf8.clear();
     if (bytes.empty()) return true;

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// Typed and computed numbers are compared within this tolerance: a - b < -kNumberTolerance
+// is "a below b", |a| <= kNumberTolerance is "a is zero".
+constexpr double kNumberTolerance = 1e-7;
+
 // The number at the start of a text. Full-width forms count as their ASCII letters, leading
 // blanks (spaces, tabs, line breaks, the ideographic space) are skipped, then the longest
 // leading decimal number is taken: an optional sign, digits, an optional point and digits,
@@ -53,6 +57,12 @@ std::string LastChars(std::string_view text, size_t n);
 
 // Number of characters (code points, stray bytes counted one each) in a UTF-8 text.
 size_t CharCount(std::string_view text);
+
+// The UTF-8 text as UTF-16LE: two bytes per code unit, low byte first, characters beyond
+// U+FFFF as surrogate pairs, no terminator. Each byte that does not begin a well-formed
+// sequence becomes U+FFFD on its own ("\xE7\x85" cut short gives two). Zero characters are
+// kept.
+std::string Utf16LeOfUtf8(std::string_view text);
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

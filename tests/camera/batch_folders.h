@@ -18,9 +18,7 @@ public:
     BatchFolders() : settings_("batch-ini"), photos_("batch-photos") {
         folder_ = photos_.path();
         folder_.pop_back();  // stored without the trailing "/"
-        SetSettingsFolderForTesting(settings_.path());
     }
-    ~BatchFolders() { SetSettingsFolderForTesting(""); }
 
     bool ok() const { return settings_.ok() && photos_.ok(); }
     // The save folder as BatchSettings.saveDir holds it.
@@ -40,6 +38,7 @@ public:
 private:
     ScratchDir settings_;
     ScratchDir photos_;
+    SettingsFolderGuard settingsFolder_{settings_.path()};
     std::string folder_;
 };
 

@@ -9,6 +9,7 @@
 #include "camera/records.h"
 #include "platform/files/files.h"
 
+#include "common/program_records.h"
 #include "common/test_support.h"
 
 namespace {
@@ -24,18 +25,11 @@ void ExpectSettings(const std::string& saveDir, int namingMode, const std::strin
     EXPECT_EQ(BatchSettings.keepSettings, keepSettings);
 }
 
-class BatchSettingsFileTest : public ::testing::Test {
+class BatchSettingsFileTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
+        ProgramTest::SetUp();
         ASSERT_TRUE(scratch_.ok());
-        dir_ = scratch_.path();
-        SetSettingsFolderForTesting(dir_);
-        BatchSettings = BatchSettingsRecord{};
-        BatchSession = BatchSessionRecord{};
-        CameraPreview = CameraPreviewRecord{};
-    }
-    void TearDown() override {
-        SetSettingsFolderForTesting("");
     }
     void Put(const std::string& bytes) {
         ASSERT_TRUE(WriteFileAtomically(BatchSettingsFilePath(), bytes));
@@ -47,7 +41,8 @@ protected:
     }
 
     testsupport::ScratchDir scratch_{"batch-test"};
-    std::string dir_;
+    const std::string dir_ = scratch_.path();
+    testsupport::SettingsFolderGuard settings_{dir_};
 };
 
 const char* const kAllNineEmpty =

@@ -21,17 +21,17 @@
 
 #include "camera/batch_folders.h"
 
+#include "common/program_records.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class BatchSettingsWindowTest : public ::testing::Test {
+class BatchSettingsWindowTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
+        ProgramTest::SetUp();
         ASSERT_TRUE(dirs_.ok());
-        BatchSettings = BatchSettingsRecord{};
-        BatchSession = BatchSessionRecord{};
-        ExcelNaming = ExcelNamingRecord{};
         BatchSettings.format = ".JPG";
         LoadMainWindow(false);
         folder_ = dirs_.folder();

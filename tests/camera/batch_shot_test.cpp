@@ -31,6 +31,8 @@
 
 #include "camera/batch_folders.h"
 
+#include "common/program_records.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,14 +46,11 @@ QImage Scene() {
     return picture;
 }
 
-class BatchShotTest : public ::testing::Test {
+class BatchShotTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
+        ProgramTest::SetUp();
         ASSERT_TRUE(dirs_.ok());
-        BatchSettings = BatchSettingsRecord{};
-        BatchSession = BatchSessionRecord{};
-        ExcelNaming = ExcelNamingRecord{};
-        CameraPreview = CameraPreviewRecord{};
         fake_.SetPicture(Scene());
         fake_.Install();
         sound::SetAudioSinkForTesting("fakesink sync=false");
@@ -68,6 +67,7 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetBatchClockForTesting({});
         sound::SetAudioSinkForTesting("");
+        ProgramTest::TearDown();
     }
 
     void OpenCamera() {

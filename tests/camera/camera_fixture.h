@@ -9,6 +9,7 @@
 
 #include "camera/camera_window.h"
 #include "camera/records.h"
+#include "common/program_records.h"
 #include "common/test_support.h"
 #include "platform/capture/capture.h"
 #include "platform/files/files.h"
@@ -18,15 +19,10 @@
 
 namespace testsupport {
 
-class CameraWindowTest : public ::testing::Test {
+class CameraWindowTest : public ProgramTest {
 protected:
     void SetUp() override {
-        CameraPreview = CameraPreviewRecord{};
-        BatchSession = BatchSessionRecord{};
-        BatchSettings = BatchSettingsRecord{};
-        ExcelNaming = ExcelNamingRecord{};
-        HoldRepeat = HoldRepeatRecord{};
-        SetSettingsFolderForTesting(settings_.path());
+        ProgramTest::SetUp();
         LoadMainWindow();
         // The layouts' own frame, so that outer sizes are the design's.
         AppState.frameExtraWidth = 0;
@@ -35,7 +31,7 @@ protected:
     void TearDown() override {
         if (CameraPreview.windowOpen == 1) Camera().window->CloseFromCode();
         QTest::qWait(0);
-        SetSettingsFolderForTesting("");
+        ProgramTest::TearDown();
     }
 
     // 文件 → 拍摄, as the user chooses it.
@@ -49,6 +45,7 @@ protected:
     }
 
     ScratchDir settings_{"camera"};
+    SettingsFolderGuard settingsFolder_{settings_.path()};
     capture::FakeBackend fake_{{"Fake Camera"}};
 };
 

@@ -11,6 +11,7 @@
 #include "camera/excel_calls.h"
 #include "camera/excel_naming_window.h"
 #include "camera/records.h"
+#include "common/program_records.h"
 #include "common/test_support.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/geometry.h"
@@ -22,16 +23,16 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 std::string Workbook(const char* name) { return testsupport::Fixture("platform", std::string("sheets/") + name); }
 
-class ExcelNamingWindowTest : public ::testing::Test {
+class ExcelNamingWindowTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
-        ExcelNaming = ExcelNamingRecord{};
-        AppState = AppStateRecord{};
+        ProgramTest::SetUp();
         Open();
     }
     void TearDown() override {
         CloseExcelNamingWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProgramTest::TearDown();
     }
     void Open() {
         LoadExcelNamingWindow();

@@ -17,6 +17,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit_box.h"
 
+#include "common/program_records.h"
 #include "common/test_support.h"
 
 namespace fs = std::filesystem;
@@ -27,21 +28,23 @@ const std::vector<uint8_t> kPhoto = {'s', 'h', 'o', 't'};
 
 enum class How { OkButton, EnterKey };
 
-class PhotoNameDialogTest : public ::testing::Test {
+class PhotoNameDialogTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
+        ProgramTest::SetUp();
         ASSERT_TRUE(save_.ok());
         folder_ = save_.path();
         folder_.pop_back();
-        BatchSettings = BatchSettingsRecord{};
-        BatchSession = BatchSessionRecord{};
         BatchSettings.saveDir = folder_;
         BatchSettings.format = ".JPG";
         BatchSettings.namingMode = 3;
         BatchSession.pendingPhotoPath = PrivateTempFolder() + "临时C.JPG";
         testsupport::WriteBytes(BatchSession.pendingPhotoPath, kPhoto);
     }
-    void TearDown() override { fs::remove(BatchSession.pendingPhotoPath); }
+    void TearDown() override {
+        fs::remove(BatchSession.pendingPhotoPath);
+        ProgramTest::TearDown();
+    }
 
     // Opens the dialog as a mode-3 shot does; `user` runs inside it. A dialog still open after
     // that is closed with its close box.

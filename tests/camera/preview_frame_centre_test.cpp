@@ -3,9 +3,13 @@
 #include "camera/camera_window.h"
 #include "camera/records.h"
 
+#include "common/program_records.h"
+
 namespace {
 
-TEST(PreviewFrameCentre, CentresOnTheVideoAreaAndTruncates) {
+using PreviewFrameCentre = testsupport::ProgramTest;
+
+TEST_F(PreviewFrameCentre, CentresOnTheVideoAreaAndTruncates) {
     const struct {
         double videoWidth, videoHeight;
         int width, height;

@@ -132,7 +132,9 @@ TEST(ClipboardBitmap, ReadsThePictureFilesOtherProgramsOffer) {
         const imaging::Image back = imaging::Decode(bytes);
         ASSERT_EQ(back.width, 7);
         ASSERT_EQ(back.height, 5);
-        if (c.exact) EXPECT_EQ(back.pixels, picture.pixels);
+        if (c.exact) {
+            EXPECT_EQ(back.pixels, picture.pixels);
+        }
     }
 }
 

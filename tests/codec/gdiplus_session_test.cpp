@@ -7,23 +7,22 @@
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 
+#include "common/program_records.h"
+#include "common/test_photos.h"
+
 namespace {
 
 using imaging::Bytes;
 
-imaging::Image Photo(int width, int height) {
-    imaging::Image image = imaging::MakeImage(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.at(x, y) = 0xFF000000u | static_cast<uint32_t>(((x * 7 + y * 3) & 0xFF) << 16 |
-                                                                 ((x * y) & 0xFF) << 8 | ((x ^ y) * 5 & 0xFF));
-    return image;
-}
+using testsupport::Photo;
+using GdiPlusSessionLifetime = testsupport::ProgramTest;
 
-class GdiPlusSession : public ::testing::Test {
+class GdiPlusSession : public testsupport::ProgramTest {
 protected:
-    void SetUp() override { StartGdiPlus(); }
-    void TearDown() override { StopGdiPlus(); }
+    void SetUp() override {
+        ProgramTest::SetUp();
+        StartGdiPlus();
+    }
 
     const imaging::Image photo = Photo(40, 30);
     const Bytes bmp = imaging::EncodeBmp24(photo);
@@ -80,7 +79,7 @@ TEST_F(GdiPlusSession, JpegQualityIsClampedAndOnlyUsedWhenAskedFor) {
     EXPECT_EQ(EncodeGdiPlusBitmap(kEncoderJpeg, 100, true), best);
 }
 
-TEST(GdiPlusSessionLifetime, NothingWorksOutsideTheSession) {
+TEST_F(GdiPlusSessionLifetime, NothingWorksOutsideTheSession) {
     const Bytes bmp = imaging::EncodeBmp24(Photo(8, 8));
     EXPECT_TRUE(EncodeGdiPlusBitmap(kEncoderBmp, 0, false).empty());
     EXPECT_FALSE(CreateGdiPlusBitmap(bmp));

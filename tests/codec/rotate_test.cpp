@@ -1,8 +1,8 @@
 // Turning an image file into another file.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
@@ -12,6 +12,7 @@
 #include "codec/rotate.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
+#include "common/program_records.h"
 #include "common/test_support.h"
 
 namespace {
@@ -26,21 +27,21 @@ Image Numbered(int width, int height) {
     return image;
 }
 
-class RotateImage : public ::testing::Test {
+class RotateImage : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        ProgramTest::SetUp();
+        ASSERT_TRUE(dir.ok());
         StartGdiPlus();
     }
-    void TearDown() override { StopGdiPlus(); }
 
-    std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string Path(const std::string& name) const { return dir.File(name); }
     std::string Write(const std::string& name, const imaging::Bytes& bytes) const {
         testsupport::WriteBytes(Path(name), bytes);
         return Path(name);
     }
 
-    QTemporaryDir dir;
+    testsupport::ScratchDir dir;
 };
 
 TEST_F(RotateImage, QuarterTurnsMoveEveryPixelExactly) {
@@ -172,7 +173,7 @@ TEST_F(RotateImage, FailuresWriteNothingAndKeepAnExistingTarget) {
         {"missing source", Path("missing.bmp"), kEncoderBmp, true},
         {"source is no picture", junk, kEncoderBmp, true},
         {"source is no picture, own format", junk, kEncoderBmp, false},
-        {"source is a folder", dir.path().toStdString(), kEncoderBmp, true},
+        {"source is a folder", dir.Folder().toStdString(), kEncoderBmp, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

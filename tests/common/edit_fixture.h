@@ -18,25 +18,17 @@
 
 namespace testsupport {
 
-class EditFixture : public ::testing::Test {
+// The fresh start of MainWindowTest: the windows of earlier tests are gone (none is under the
+// pointer) and the records are new.
+class EditFixture : public MainWindowTest {
 protected:
     void SetUp() override {
-        // Windows of earlier tests in this process must not be under the pointer.
-        for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
-        PictureView = PictureViewRecord{};
-        CaptureFrame = CaptureFrameRecord{};
-        EditTools = EditToolsRecord{};
-        LoadMainWindow();
+        MainWindowTest::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main().window));
     }
     void TearDown() override {
         QTest::mouseRelease(Win(), Qt::LeftButton, {}, QPoint(1, 1));  // no button stays held
-        Tools().window->hide();
-        Main().window->hide();
-        // The next test of this process starts from fresh records.
-        PictureView = PictureViewRecord{};
-        CaptureFrame = CaptureFrameRecord{};
-        EditTools = EditToolsRecord{};
+        MainWindowTest::TearDown();
     }
 
     static QWindow* Win() { return Main().window->windowHandle(); }

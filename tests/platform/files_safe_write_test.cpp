@@ -306,9 +306,10 @@ TEST(Folders, ProgramAndSettingsFolders) {
     EXPECT_EQ(std::string(cwd) + "/", program);
 
     EXPECT_EQ(SettingsFolder(), program);  // a build folder is a portable copy
-    SetSettingsFolderForTesting("/tmp/somewhere");
-    EXPECT_EQ(SettingsFolder(), "/tmp/somewhere/");
-    SetSettingsFolderForTesting("");
+    {
+        const testsupport::SettingsFolderGuard settings("/tmp/somewhere");
+        EXPECT_EQ(SettingsFolder(), "/tmp/somewhere/");
+    }
     EXPECT_EQ(SettingsFolder(), program);
 }
 

@@ -42,10 +42,16 @@ TEST_F(ScrollBarFixture, DisabledBarDrawsNoThumb) {
         return bar->grab().toImage();
     };
     EXPECT_NE(looksAt(1), looksAt(100));
+    const QImage enabled = looksAt(1);  // the thumb at the top end
     bar->SetEnabled(false);
     const QImage start = looksAt(1);
     EXPECT_EQ(start, looksAt(50));
     EXPECT_EQ(start, looksAt(100));
+    // It is still a scroll bar: its trough is drawn as an enabled bar's, away from the thumb.
+    const int x = start.width() * 3 / 4;
+    for (int y = 0; y < start.height(); ++y) {
+        EXPECT_EQ(start.pixel(x, y), enabled.pixel(x, y)) << y;
+    }
 }
 
 TEST_F(ScrollBarFixture, WrittenPositionIsStoredUnclampedAndRaisesNothing) {

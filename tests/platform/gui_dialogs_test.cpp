@@ -6,13 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/qt_translations.h"
+
+#include "common/test_support.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ TEST(FileDialogs, FilterAndDefaultExtension) {
 // The real save dialog: the filter shows the program's label once, and a name in a folder
 // that does not exist keeps the user in the dialog.
 TEST(RealSaveDialog, ShowsTheLabelOnceAndWantsAnExistingFolder) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
+    testsupport::ScratchDir folder;
+    ASSERT_TRUE(folder.ok());
     QString filterShown, warning;
     bool stayed = false;
     QTimer::singleShot(0, [&] {
@@ -100,7 +101,7 @@ TEST(RealSaveDialog, ShowsTheLabelOnceAndWantsAnExistingFolder) {
         }
         auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        name->setText(folder.filePath(QStringLiteral("missing/a.jpg")));
+        name->setText(QString::fromStdString(folder.File("missing/a.jpg")));
         QTimer::singleShot(0, [&] {  // the warning over the dialog
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
@@ -109,7 +110,7 @@ TEST(RealSaveDialog, ShowsTheLabelOnceAndWantsAnExistingFolder) {
         });
         QMetaObject::invokeMethod(dlg, "accept");
         stayed = dlg->isVisible() && QApplication::activeModalWidget() == dlg;
-        name->setText(folder.filePath(QStringLiteral("a.jpg")));
+        name->setText(QString::fromStdString(folder.File("a.jpg")));
         QMetaObject::invokeMethod(dlg, "accept");
     });
     gui::SaveOptions options;
@@ -118,9 +119,9 @@ TEST(RealSaveDialog, ShowsTheLabelOnceAndWantsAnExistingFolder) {
         "采集框内图象另存为：", "图片文件 *.jpg *.bmp|*.jpg;*.bmp", options);
     EXPECT_EQ(S(filterShown), "图片文件 *.jpg *.bmp");
     EXPECT_TRUE(stayed);
-    EXPECT_TRUE(warning.contains(folder.filePath(QStringLiteral("missing")))) << S(warning);
+    EXPECT_TRUE(warning.contains(QString::fromStdString(folder.File("missing")))) << S(warning);
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(S(*chosen), S(folder.filePath(QStringLiteral("a.jpg"))));
+    EXPECT_EQ(S(*chosen), S(QString::fromStdString(folder.File("a.jpg"))));
 }
 
 TEST(RealMessageBox, ShowsCaptionLineBreaksAndYesNo) {

@@ -179,6 +179,33 @@ TEST(DrawingPanel, PictureIsA24BitBmpOfTheBitmap) {
     EXPECT_EQ(Le32(stretched, 22), 4u);
 }
 
+// Every byte of a small picture and of an empty one: headers (no resolution), padded rows.
+TEST(DrawingPanel, PictureBytesAreExactlyTheBmpFile) {
+    gui::DrawingPanel panel;
+    panel.resize(3, 2);
+    panel.setBackgroundColour(QColor(1, 2, 3));
+    panel.Clear();
+    panel.SetPixel(0, 0, QColor(10, 20, 30));
+    panel.SetPixel(2, 1, QColor(40, 50, 60));
+    const std::vector<uint8_t> header = {
+        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+        24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> expected = header;
+    for (uint8_t b : {3, 2, 1, 3, 2, 1, 60, 50, 40, 0, 0, 0,     // bottom row first
+                      30, 20, 10, 3, 2, 1, 3, 2, 1, 0, 0, 0})
+        expected.push_back(b);
+    EXPECT_EQ(panel.Picture(), expected);
+
+    const std::vector<uint8_t> empty = {
+        'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+        40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(panel.Picture(0, 5), empty);
+    panel.resize(0, 0);
+    EXPECT_EQ(panel.Picture(), empty);
+}
+
 TEST(DrawingPanel, PanelWithoutBitmapShowsItsParentsBitmapAtItsPlace) {
     gui::DrawingPanel view;
     view.setStaticEdge(true);

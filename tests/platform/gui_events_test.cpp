@@ -10,6 +10,8 @@
 #include "platform/gui/form_window.h"
 #include "platform/gui/geometry.h"
 
+#include "common/test_support.h"
+
 namespace {
 
 struct HookFixture : ::testing::Test {
@@ -18,6 +20,7 @@ struct HookFixture : ::testing::Test {
         window.resize(300, 200);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        testsupport::ReleaseModifierKeys();
     }
 };
 

@@ -15,10 +15,13 @@
 #include "platform/imaging/jpeg_prepared.h"
 #include "platform/imaging/jpeg_size_floor.h"
 
+#include "common/test_photos.h"
+
 namespace {
 
 using imaging::Bytes;
 using imaging::Image;
+using testsupport::Photo;
 
 // Four flat colour quadrants, odd sizes so that the 4:2:0 blocks do not divide evenly.
 Image Quadrants(int w, int h) {
@@ -140,21 +143,6 @@ TEST(ImagingJpegEncode, PicturesThatCannotBeEncodedGiveEmptyBytes) {
     const std::atomic<bool> carryOn{false};
     EXPECT_EQ(imaging::EncodeJpegWithin(Texture(64, 48), 80, SIZE_MAX, nullptr, &carryOn),
               imaging::EncodeJpeg(Texture(64, 48), 80));
-}
-
-// Smooth shading with fine grain, as a photograph has.
-Image Photo(int w, int h) {
-    Image image = imaging::MakeImage(w, h);
-    uint32_t seed = 7;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = static_cast<int>((seed >> 24) & 0x0F) - 8;
-            auto c = [&](int v) { return static_cast<uint32_t>(std::clamp(v + grain, 0, 255)); };
-            image.at(x, y) = 0xFF000000u | (c(60 + x % 150) << 16) | (c(90 + (x + y) % 120) << 8) | c(200 - y % 180);
-        }
-    }
-    return image;
 }
 
 // A photograph (a checked-in 420 x 440 JPEG) cut to w x h from its top left corner.

@@ -211,4 +211,25 @@ TEST(TextUtf8, ValidityAndGb18030Decoding) {
     EXPECT_FALSE(Gb18030ToUtf8("\xFF\xFF", utf8));
 }
 
+TEST(TextUtf8, Utf16LeWritesCodeUnitsLowByteFirst) {
+    using namespace std::string_literals;
+    const struct {
+        std::string utf8;
+        std::string utf16le;
+    } cases[] = {
+        {"", ""},
+        {"A\0"s, "A\0\0\0"s},                                       // zero characters are kept
+        {"\xC3\xA9", "\xE9\0"s},                                       // two bytes
+        {"照片", "\x67\x71\x47\x72"},                                  // three bytes
+        {"\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"s},                     // a surrogate pair
+        {"\xF4\x8F\xBF\xBF", "\xFF\xDB\xFF\xDF"},                      // U+10FFFF
+        {"\xFF" "a", "\xFD\xFF" "a\0"s},                               // a stray byte
+        {"\xC0\xAF", "\xFD\xFF\xFD\xFF"},                               // overlong: each byte
+        {"\xED\xA0\x80", "\xFD\xFF\xFD\xFF\xFD\xFF"},                   // a surrogate: each byte
+        {"\xF4\x90\x80\x80", "\xFD\xFF\xFD\xFF\xFD\xFF\xFD\xFF"},       // above U+10FFFF
+        {"\xE7\x85" "b", "\xFD\xFF\xFD\xFF" "b\0"s},                    // cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf16LeOfUtf8(c.utf8), c.utf16le) << c.utf8;
+}
+
 }  // namespace

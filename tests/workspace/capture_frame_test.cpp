@@ -1,6 +1,7 @@
 // The capture frame's outline, the panel kept on it, and the arrow buttons' press and hold.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QTest>
@@ -18,9 +19,8 @@
 
 namespace {
 
-class CaptureFrameTest : public ::testing::Test {
+class CaptureFrameTest : public testsupport::MainWindowTest {
 protected:
-    void SetUp() override { LoadMainWindow(); }
 
     // A grey picture as large as the view, loaded and shown.
     static void ShowPicture() { testsupport::ShowInView(testsupport::PlainPicture(411, 279, QColor(128, 128, 128))); }
@@ -114,6 +114,43 @@ TEST_F(CaptureFrameTest, HoldRepeatsFromTheTenthTick) {
         EXPECT_EQ(gui::Top(ui.截图画板), CaptureFrame.top);
         EXPECT_EQ(ui.可视画板->Bitmap().pixel(CaptureFrame.left - 1, CaptureFrame.top - 1),
                   qRgb(255, 255, 0));
+    }
+}
+
+// Over the real timer: a held button moves the frame at the press, then on the timer's ticks
+// from the tenth on, until the release; after it nothing moves.
+TEST_F(CaptureFrameTest, HeldButtonMovesOnTheTimerUntilReleased) {
+    ShowPicture();
+    PutFrame(100, 50, 160, 210);
+    MainWindowUi& ui = Main();
+    QTest::mousePress(ui.下移按钮, Qt::LeftButton);
+    EXPECT_EQ(CaptureFrame.top, 51);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CaptureFrame.top >= 52; }, 5000));
+    EXPECT_GE(HoldRepeat.ticks, 10);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CaptureFrame.top >= 55; }, 5000));
+    QTest::mouseRelease(ui.下移按钮, Qt::LeftButton);
+    const int released = CaptureFrame.top;
+    QTest::qWait(60);
+    EXPECT_EQ(CaptureFrame.top, released);
+    EXPECT_EQ(CaptureFrame.left, 100);
+    EXPECT_EQ(gui::Top(ui.截图画板), released);
+    EXPECT_EQ(ui.可视画板->Bitmap().pixel(99, released - 1), qRgb(255, 255, 0));
+}
+
+// Whatever had the focus, a press and release of an arrow button leaves it on the view, so
+// that the arrow keys move the picture next.
+TEST_F(CaptureFrameTest, ReleaseGivesTheViewTheFocus) {
+    ShowPicture();
+    MainWindowUi& ui = Main();
+    ui.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui.window));
+    for (QPushButton* button : {ui.上移按钮, ui.下移按钮, ui.左移按钮, ui.右移按钮}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ui.像宽编辑框->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), ui.像宽编辑框);
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), ui.可视画板);
     }
 }
 

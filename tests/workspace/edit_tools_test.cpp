@@ -136,6 +136,18 @@ TEST_F(EditToolsTest, RightClickCancelsEveryToolAndCommitsTheTextBox) {
     EXPECT_EQ(PictureView.pictureHandle.size(), QSize(500, 400));
 }
 
+// A right press on the text tool's box itself cancels the tools as one on the view does.
+TEST_F(EditToolsTest, RightClickOnTheTextBoxCancelsEveryTool) {
+    OpenTools(1000, 800, 0.5);
+    TypePendingText();
+    QWidget* box = Main().文字输入编辑框;
+    RightClick(Over(box, box->width() / 2, box->height() / 2));
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_TRUE(Main().文字输入编辑框->text().isEmpty());
+    EXPECT_EQ(EditTools.textOn, 0);
+    EXPECT_DOUBLE_EQ(PictureView.zoom, 1.0);  // the text went into the picture
+}
+
 TEST_F(EditToolsTest, RightClickOverTheFrameDropsTheSizeAllPointer) {
     OpenTools();
     testsupport::PutFrame(100, 60, 80, 90);

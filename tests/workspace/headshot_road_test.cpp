@@ -2,13 +2,11 @@
 // with an arrow button, type a JPG target, save, and read the file back.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <string>
 #include <utility>
 
 #include "codec/jpeg_fit.h"
-#include "common/test_support.h"
 #include "platform/gui/dialogs.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
@@ -16,29 +14,19 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/program_records.h"
+#include "common/test_photos.h"
+
 namespace {
 
-// A photo-like picture: smooth shading with fine grain, so JPG sizes follow the quality.
-imaging::Image Photo(int width, int height) {
-    imaging::Image image = imaging::MakeImage(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t grain = static_cast<uint32_t>((x * 2654435761u) ^ (y * 40503u)) >> 27;
-            const uint32_t r = (x * 255 / width + grain) & 0xFF;
-            const uint32_t g = (y * 255 / height + grain) & 0xFF;
-            const uint32_t b = ((x + y) / 4 + grain) & 0xFF;
-            image.at(x, y) = 0xFF000000u | (r << 16) | (g << 8) | b;
-        }
-    }
-    return image;
-}
+using HeadshotRoad = testsupport::ProgramTest;
 
-TEST(HeadshotRoad, OpenMoveTargetAndSaveGiveTheFramedBlockWithinTheTarget) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string photo = dir.filePath("photo.jpg").toStdString();
-    const std::string headshot = dir.filePath("head.jpg").toStdString();
-    testsupport::WriteBytes(photo, imaging::EncodeJpeg(Photo(1200, 900), 92));
+TEST_F(HeadshotRoad, OpenMoveTargetAndSaveGiveTheFramedBlockWithinTheTarget) {
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string photo = dir.File("photo.jpg");
+    const std::string headshot = dir.File("head.jpg");
+    testsupport::WriteBytes(photo, imaging::EncodeJpeg(testsupport::Photo(1200, 900), 92));
 
     LoadMainWindow();
     MainWindowUi& ui = Main();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -10,16 +9,16 @@
 #include "camera/batch_settings_file.h"
 #include "camera/records.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/view_fixture.h"
+
 namespace {
 
-constexpr double kTolerance = 1e-7;
-
-class JpgTargetTest : public ::testing::Test {
+class JpgTargetTest : public testsupport::MainWindowTest {
 protected:
-    void SetUp() override { LoadMainWindow(); }
 };
 
 TEST_F(JpgTargetTest, TypedKilobytesGiveTheTargetInBytes) {
@@ -41,8 +40,8 @@ TEST_F(JpgTargetTest, TypedKilobytesGiveTheTargetInBytes) {
     }
     // 30.01 KB: a 30730-byte file fits, a 30731-byte one does not.
     box->SetTextFromCode(QStringLiteral("30.01"));
-    EXPECT_LE(30730 - CaptureFrame.jpgTargetBytes, kTolerance);
-    EXPECT_GT(30731 - CaptureFrame.jpgTargetBytes, kTolerance);
+    EXPECT_LE(30730 - CaptureFrame.jpgTargetBytes, kNumberTolerance);
+    EXPECT_GT(30731 - CaptureFrame.jpgTargetBytes, kNumberTolerance);
 }
 
 // The spin arrows step the number; below 1 it becomes "500" after a moment at the stepped value.
@@ -77,9 +76,9 @@ TEST_F(JpgTargetTest, SpinStepsAndReplacesNumbersBelowOne) {
 }
 
 TEST_F(JpgTargetTest, BatchJpgKeyIsWrittenOnlyForJpgBatches) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SetSettingsFolderForTesting(dir.path().toStdString());
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const testsupport::SettingsFolderGuard settings(dir.path());
     MainWindowUi& ui = Main();
     CameraPreview.windowOpen = 1;
     BatchSession.batchModeOn = 1;
@@ -104,7 +103,6 @@ TEST_F(JpgTargetTest, BatchJpgKeyIsWrittenOnlyForJpgBatches) {
     CameraPreview.windowOpen = 0;  // closed: nothing happens, even with batch mode on
     ui.数值编辑框->SetTextFromCode(QStringLiteral("40"));
     EXPECT_EQ(ReadBatchFrameKeys().jpgKb, "30.0");
-    SetSettingsFolderForTesting("");
 }
 
 TEST_F(JpgTargetTest, FocusOnTheSignOrTheFrameGoesToTheNumber) {

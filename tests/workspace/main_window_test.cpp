@@ -14,7 +14,14 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/edit_fixture.h"
+#include "common/program_records.h"
+
 namespace {
+
+using MainWindowStartup = testsupport::ProgramTest;
+using MainWindowLayout = testsupport::ProgramTest;
+using MainWindowShutdown = testsupport::ProgramTest;
 
 struct FrameRect {
     int left, top, width, height;
@@ -28,7 +35,7 @@ void ExpectCapturePanelOnFrame() {
     EXPECT_EQ(gui::Height(ui.截图画板), CaptureFrame.height);
 }
 
-TEST(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
+TEST_F(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
 
@@ -40,6 +47,11 @@ TEST(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
     EXPECT_FALSE(ui.纵向滚动条->isEnabled());
     EXPECT_EQ(ui.尺寸组合框->currentIndex(), 0);
     EXPECT_EQ(ui.尺寸组合框->currentText(), QStringLiteral("默认"));
+    QStringList presets;
+    for (int i = 0; i < ui.尺寸组合框->count(); ++i) presets << ui.尺寸组合框->itemText(i);
+    EXPECT_EQ(presets, QStringList({"默认", "自定义", "身份证", "1寸照", "2寸照", "论坛头像"}));
+    EXPECT_EQ(ui.像宽编辑框->text(), QStringLiteral("160"));
+    EXPECT_EQ(ui.像高编辑框->text(), QStringLiteral("210"));
 
     // The layout's own view of 411 by 279 centres the 160 by 210 frame at 125, 34.
     EXPECT_EQ(gui::Width(ui.可视画板), 411);
@@ -63,7 +75,7 @@ TEST(MainWindowStartup, ReadyWorkspaceAtLayoutSize) {
     EXPECT_FALSE(ui.window->windowIcon().isNull());
 }
 
-TEST(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
+TEST_F(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     struct Case {
@@ -98,7 +110,7 @@ TEST(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
 
 // Two menus of plain items: no shortcut, all enabled, none ticked; "关于…" ends in the
 // one-character ellipsis.
-TEST(MainWindowStartup, MenuBarHoldsTheItems) {
+TEST_F(MainWindowStartup, MenuBarHoldsTheItems) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     const QList<QAction*> menus = ui.menubar->actions();
@@ -131,7 +143,7 @@ TEST(MainWindowStartup, MenuBarHoldsTheItems) {
 
 // Only the controls the layout gives a font have it: the headshot group's bold caption font
 // does not pass on to the controls inside the group.
-TEST(MainWindowStartup, ControlsHaveTheirLayoutFonts) {
+TEST_F(MainWindowStartup, ControlsHaveTheirLayoutFonts) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     const QFont standard = gui::DefaultGuiFont();
@@ -167,7 +179,7 @@ TEST(MainWindowStartup, ControlsHaveTheirLayoutFonts) {
     }
 }
 
-TEST(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
+TEST_F(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     struct Case {
@@ -209,7 +221,7 @@ TEST(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
 }
 
 // The frame is centred on its floored half size, negative and extreme sizes included.
-TEST(MainWindowLayout, ResizeCentresFramesOfAnySize) {
+TEST_F(MainWindowLayout, ResizeCentresFramesOfAnySize) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     struct Case {
@@ -233,7 +245,7 @@ TEST(MainWindowLayout, ResizeCentresFramesOfAnySize) {
     }
 }
 
-TEST(MainWindowLayout, ResizeWithPictureRedrawsTheView) {
+TEST_F(MainWindowLayout, ResizeWithPictureRedrawsTheView) {
     LoadMainWindow();
     MainWindowUi& ui = Main();
     QImage red(100, 100, QImage::Format_RGB32);
@@ -252,7 +264,7 @@ TEST(MainWindowLayout, ResizeWithPictureRedrawsTheView) {
 }
 
 // Closing MainWindow ends the program even while another window would keep it running.
-TEST(MainWindowShutdown, ClosingEndsTheProgram) {
+TEST_F(MainWindowShutdown, ClosingEndsTheProgram) {
     qApp->setQuitOnLastWindowClosed(false);
     LoadMainWindow();
     ASSERT_TRUE(GdiPlusSessionRunning());
@@ -261,6 +273,48 @@ TEST(MainWindowShutdown, ClosingEndsTheProgram) {
     EXPECT_EQ(qApp->exec(), 0);
     EXPECT_TRUE(PictureView.pictureHandle.isNull());
     EXPECT_FALSE(GdiPlusSessionRunning());
+    qApp->setQuitOnLastWindowClosed(true);
+}
+
+// The bare window between the controls: moving onto it ends a pen stroke, releasing over it
+// ends a frame drag (which a move does not end).
+class MainWindowBackground : public testsupport::EditFixture {
+protected:
+    // A point of MainWindow's client area that no control covers.
+    static QPoint Bare() {
+        QWidget* bare = Main().centralwidget;
+        for (int y = bare->height() / 2; y < bare->height(); ++y)
+            for (int x = bare->width() - 2; x >= 0; --x)
+                if (QApplication::widgetAt(bare->mapToGlobal(QPoint(x, y))) == bare)
+                    return Over(bare, x, y);
+        return {-1, -1};
+    }
+};
+
+TEST_F(MainWindowBackground, MoveEndsAStrokeAndReleaseEndsAFrameDrag) {
+    const QPoint bare = Bare();
+    ASSERT_GE(bare.x(), 0);
+
+    OpenTools();
+    PenOn("3");
+    MoveTo(View(100, 100));
+    Press(View(100, 100));
+    ASSERT_EQ(PictureView.leftButtonHeld, 1);
+    MoveTo(bare);
+    EXPECT_EQ(PictureView.leftButtonHeld, 0);
+    Release(bare);
+
+    QTest::mouseClick(Tools().画笔选择框, Qt::LeftButton);  // the pen off again
+    ASSERT_EQ(EditTools.penOn, 0);
+    const QPoint inFrame = View(CaptureFrame.left + 5, CaptureFrame.top + 5);
+    MoveTo(inFrame + QPoint(1, 0));
+    MoveTo(inFrame);
+    Press(inFrame);
+    ASSERT_EQ(PictureView.leftButtonHeld, 1);
+    MoveTo(bare);
+    EXPECT_EQ(PictureView.leftButtonHeld, 1);
+    Release(bare);
+    EXPECT_EQ(PictureView.leftButtonHeld, 0);
 }
 
 }  // namespace

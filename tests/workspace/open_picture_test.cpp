@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <string>
@@ -18,6 +17,8 @@
 #include "workspace/main_window.h"
 #include "workspace/open_picture.h"
 #include "workspace/records.h"
+
+#include "common/view_fixture.h"
 
 namespace {
 
@@ -66,11 +67,11 @@ TEST(DropNames, TextOfDroppedUrls) {
     EXPECT_EQ(DropTextOfUrls({a, QUrl("https://example.com/a.jpg")}), "");
 }
 
-class OpenPictureTest : public ::testing::Test {
+class OpenPictureTest : public testsupport::MainWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        LoadMainWindow();
+        ASSERT_TRUE(dir_.ok());
+        MainWindowTest::SetUp();
     }
 
     // A one-colour picture file written with the given encoder.
@@ -80,9 +81,7 @@ protected:
         testsupport::WriteBytes(path, encode(imaging::MakeImage(width, height, fill)));
         return path;
     }
-    std::string Path(const std::string& name) const {
-        return dir_.filePath(QString::fromStdString(name)).toStdString();
-    }
+    std::string Path(const std::string& name) const { return dir_.File(name); }
 
     void Open(const std::string& path) {
         gui::DialogScript script;
@@ -95,7 +94,7 @@ protected:
                   QStringLiteral("图片文件|*.bmp;*.jpg;*.gif;*.png;*.tiff;*.jpeg"));
     }
 
-    QTemporaryDir dir_;
+    testsupport::ScratchDir dir_;
 };
 
 TEST_F(OpenPictureTest, OpeningFitsALargePhotoIntoTheView) {
@@ -111,6 +110,18 @@ TEST_F(OpenPictureTest, OpeningFitsALargePhotoIntoTheView) {
     EXPECT_DOUBLE_EQ(PictureView.vScrollFraction, 0.5);
     EXPECT_FALSE(ui.横向滚动条->isEnabled());
     EXPECT_FALSE(ui.纵向滚动条->isEnabled());
+}
+
+// 打开 in the 文件 menu asks for the file and opens it.
+TEST_F(OpenPictureTest, OpenFromTheMenuLoadsThePicture) {
+    const std::string path = Picture("menu.png", 40, 30, 0xFF102030u);
+    gui::DialogScript script;
+    script.Path(QString::fromStdString(path));
+    ASSERT_TRUE(testsupport::ChooseFromMenu(Main().menuOpen));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].kind, gui::DialogKind::Open);
+    EXPECT_EQ(PictureView.hasPicture, 1);
+    EXPECT_EQ(PictureView.pictureHandle.size(), QSize(40, 30));
 }
 
 TEST_F(OpenPictureTest, CancelledDialogChangesNothing) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <string>
 
@@ -21,9 +20,8 @@
 
 namespace {
 
-class OutputSizeTest : public ::testing::Test {
+class OutputSizeTest : public testsupport::MainWindowTest {
 protected:
-    void SetUp() override { LoadMainWindow(); }
 
     // A user's choice in the preset list.
     static void ChoosePreset(int index) {
@@ -259,27 +257,48 @@ TEST_F(OutputSizeTest, OversizedFramesAreRefused) {
     EXPECT_EQ(CaptureFrame.height, 900);
 }
 
-// With the camera window open, batch shooting on and keep-settings set, each size change
-// writes its key; otherwise the file is not touched.
-TEST_F(OutputSizeTest, SizeChangesWriteTheBatchKeysOnlyWhileLive) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SetSettingsFolderForTesting(dir.path().toStdString());
+// Typed into the real boxes: only with keep-settings set, the camera window open and batch
+// mode on is each size (and the JPG target of a ".JPG" batch) written to its key, as typed;
+// in every other case the settings file is not touched.
+TEST_F(OutputSizeTest, TypedSizesWriteTheBatchKeysOnlyWhileLive) {
+    struct Case {
+        int keepSettings, windowOpen, batchModeOn;
+        bool written;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false}, {0, 0, 1, false}, {0, 1, 0, false}, {0, 1, 1, false},
+        {1, 0, 0, false}, {1, 0, 1, false}, {1, 1, 0, false}, {1, 1, 1, true},
+    };
     MainWindowUi& ui = Main();
-    CameraPreview.windowOpen = 1;
-    BatchSettings.keepSettings = 1;
+    const auto type = [](gui::EditBox* box, const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(text));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keep " << c.keepSettings << " open " << c.windowOpen
+                                        << " batch " << c.batchModeOn);
+        testsupport::ScratchDir dir;
+        ASSERT_TRUE(dir.ok());
+        const testsupport::SettingsFolderGuard settings(dir.path());
+        BatchSettings.keepSettings = c.keepSettings;
+        BatchSettings.format = ".JPG";
+        CameraPreview.windowOpen = c.windowOpen;
+        BatchSession.batchModeOn = c.batchModeOn;
 
-    BatchSession.batchModeOn = 0;
-    ui.像宽编辑框->SetTextFromCode(QStringLiteral("200"));
-    EXPECT_FALSE(FileExists(BatchSettingsFilePath()));
-
-    BatchSession.batchModeOn = 1;
-    ui.像宽编辑框->SetTextFromCode(QStringLiteral("201"));
-    ui.像高编辑框->SetTextFromCode(QStringLiteral("0250"));
-    const BatchFrameKeys keys = ReadBatchFrameKeys();
-    EXPECT_EQ(keys.width, "201");
-    EXPECT_EQ(keys.height, "0250");  // the box's text, unconverted
-    SetSettingsFolderForTesting("");
+        type(ui.像宽编辑框, "201");
+        type(ui.像高编辑框, "0250");
+        type(ui.数值编辑框, "30.5");
+        EXPECT_EQ(CaptureFrame.width, 201);
+        EXPECT_EQ(CaptureFrame.height, 250);
+        ASSERT_EQ(FileExists(BatchSettingsFilePath()), c.written);
+        if (c.written) {
+            const BatchFrameKeys keys = ReadBatchFrameKeys();
+            EXPECT_EQ(keys.width, "201");
+            EXPECT_EQ(keys.height, "0250");  // the box's text, unconverted
+            EXPECT_EQ(keys.jpgKb, "30.5");
+        }
+    }
 }
 
 TEST_F(OutputSizeTest, FrameColourRedrawsTheOutlineOnlyWithAPicture) {

@@ -2,11 +2,13 @@
 // limits of the zoom.
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/geometry.h"
+#include "platform/gui/scroll_bar.h"
 #include "workspace/main_window.h"
 #include "workspace/picture_view.h"
 #include "workspace/records.h"
@@ -30,9 +32,8 @@ QImage Plain(int w, int h, QColor c) { return testsupport::PlainPicture(w, h, c)
 // A picture as a load leaves it: scrolled to the middle.
 void Show(const QImage& picture, double zoom) { testsupport::ShowInView(picture, zoom); }
 
-class PictureViewTest : public ::testing::Test {
+class PictureViewTest : public testsupport::MainWindowTest {
 protected:
-    void SetUp() override { LoadMainWindow(); }
     MainWindowUi& ui = Main();
 };
 
@@ -147,6 +148,25 @@ TEST_F(PictureViewTest, ScrollingMovesOnlyTheSource) {
     RebuildView();
     EXPECT_EQ(ui.横向滚动条->Position(), 1);
     EXPECT_EQ(ui.纵向滚动条->Position(), 221);
+}
+
+// Clicked with the mouse, a scroll bar ends a drag on the view at the press and gives the view
+// the focus at the release.
+TEST_F(PictureViewTest, ClickOnAScrollBarEndsADragAndFocusesTheView) {
+    Show(Coded(1000, 800), 1.0);
+    ui.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui.window));
+    for (gui::ScrollBar* bar : {ui.横向滚动条, ui.纵向滚动条}) {
+        SCOPED_TRACE(bar == ui.横向滚动条 ? "horizontal" : "vertical");
+        ASSERT_TRUE(bar->isEnabled());
+        ui.像宽编辑框->setFocus();
+        PictureView.leftButtonHeld = 1;
+        const QPoint middle(bar->width() / 2, bar->height() / 2);
+        QTest::mousePress(bar, Qt::LeftButton, {}, middle);
+        EXPECT_EQ(PictureView.leftButtonHeld, 0);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
+        EXPECT_EQ(QApplication::focusWidget(), ui.可视画板);
+    }
 }
 
 // A fraction within 1e-7 of zero counts as unset and centres the view; any other is kept.

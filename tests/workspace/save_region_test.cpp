@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 #include <string>
 
@@ -23,41 +22,33 @@
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
+#include "platform/text/text.h"
 #include "workspace/save_region.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 
+#include "common/test_photos.h"
 #include "common/view_fixture.h"
 
 namespace {
 
 const char kNoPicture[] = "请打开一张图片或拍照一幅图象再进行操作。";
 
-class SaveRegionTest : public ::testing::Test {
+class SaveRegionTest : public testsupport::MainWindowTest {
 protected:
     void SetUp() override {
-        LoadMainWindow();
-        ASSERT_TRUE(folder_.isValid());
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(folder_.ok());
     }
 
-    // A picture whose every pixel differs from its neighbours, with fine grain so that JPG
-    // sizes depend on the quality.
-    static void ShowPicture(double zoom) {
-        QImage picture(300, 220, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const int grain = ((x * 7919 + y * 104729) >> 3) & 0x1F;
-                picture.setPixel(x, y, qRgb((x + grain) & 0xFF, (y * 2 + grain) & 0xFF, (x ^ y) & 0xFF));
-            }
-        }
-        testsupport::ShowInView(picture, zoom);
-    }
+    // A photo: neighbouring pixels differ, and JPG sizes depend on the quality.
+    static void ShowPicture(double zoom) { testsupport::ShowInView(testsupport::PhotoQImage(300, 220), zoom); }
 
     static void PutFrame(int left, int top, int width, int height) {
         testsupport::PutFrame(left, top, width, height);
     }
 
-    std::string PathOf(const std::string& name) const { return folder_.path().toStdString() + "/" + name; }
+    std::string PathOf(const std::string& name) const { return folder_.File(name); }
 
     // Saves under `name` through the scripted dialog; returns the script's record.
     void SaveAs(gui::DialogScript& script, const std::string& path) {
@@ -65,7 +56,7 @@ protected:
         SaveFramedRegion();
     }
 
-    QTemporaryDir folder_;
+    testsupport::ScratchDir folder_;
 };
 
 TEST_F(SaveRegionTest, OutputIsTheFrameBlockOfTheViewAtAnyZoom) {
@@ -146,7 +137,7 @@ TEST_F(SaveRegionTest, FormatFollowsTheFoldedEndingOfTheName) {
         }
     }
     // Nothing but the files named above was written: no temporary file is left behind.
-    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 9);
+    EXPECT_EQ(QDir(folder_.Folder()).entryList(QDir::Files | QDir::Hidden).size(), 9);
 }
 
 TEST_F(SaveRegionTest, JpgIsTheHighestQualityWithinTheTarget) {
@@ -156,7 +147,7 @@ TEST_F(SaveRegionTest, JpgIsTheHighestQualityWithinTheTarget) {
     auto highestFitting = [](const imaging::Image& image, double target) {
         for (int q = 100; q >= 0; --q) {
             imaging::Bytes bytes = imaging::EncodeJpeg(image, q);
-            if (static_cast<double>(bytes.size()) - target <= 1e-7) return bytes;
+            if (static_cast<double>(bytes.size()) - target <= kNumberTolerance) return bytes;
         }
         return imaging::Bytes();
     };
@@ -204,7 +195,7 @@ TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
     ShowPicture(1.0);
     PutFrame(10, 10, 40, 30);
     CaptureFrame.jpgTargetBytes = 1e9;
-    QDir(folder_.path()).mkdir("folder.png");
+    QDir(folder_.Folder()).mkdir("folder.png");
     const std::string existing = PathOf("keep.bmp");
     testsupport::WriteBytes(existing, {'k', 'e', 'e', 'p'});
 
@@ -250,7 +241,7 @@ TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
     }
     EXPECT_TRUE(QFileInfo(QString::fromStdString(PathOf("folder.png"))).isDir());
     EXPECT_EQ(testsupport::ReadBytes(existing), (imaging::Bytes{'k', 'e', 'e', 'p'}));
-    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(folder_.Folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     // A read-only file is refused like any failed write (root may write anything, so only
     // an ordinary user can see this).
@@ -263,6 +254,20 @@ TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
         EXPECT_TRUE(script.Last().text.endsWith(QStringLiteral("原有文件保持不变。")));
         EXPECT_EQ(testsupport::ReadBytes(existing), (imaging::Bytes{'k', 'e', 'e', 'p'}));
     }
+}
+
+// 头像另存为 in the 文件 menu saves the framed region as the save button does.
+TEST_F(SaveRegionTest, SaveHeadshotAsFromTheMenuSavesTheFrame) {
+    ShowPicture(1.0);
+    PutFrame(10, 10, 40, 30);
+    gui::DialogScript script;
+    script.Path(QString::fromStdString(PathOf("menu.bmp")));
+    ASSERT_TRUE(testsupport::ChooseFromMenu(Main().menuSaveHeadshotAs));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Last().kind, gui::DialogKind::Save);
+    const imaging::Image saved = imaging::DecodeFile(PathOf("menu.bmp"));
+    EXPECT_EQ(saved.width, 40);
+    EXPECT_EQ(saved.height, 30);
 }
 
 TEST_F(SaveRegionTest, DialogOffersTheLastPathAndCancelWritesNothing) {
@@ -297,7 +302,7 @@ TEST_F(SaveRegionTest, DialogOffersTheLastPathAndCancelWritesNothing) {
         EXPECT_EQ(dialog.save.defaultExtension, ".jpg");
         EXPECT_TRUE(dialog.save.overwritePrompt);
         EXPECT_TRUE(dialog.save.initialPath.isEmpty());
-        EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+        EXPECT_TRUE(QDir(folder_.Folder()).isEmpty());
     }
     {
         gui::DialogScript script;

@@ -39,15 +39,19 @@ QImage Coded(int w, int h) {
     return img;
 }
 
-class ToolbarTest : public ::testing::Test {
+class ToolbarTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
+        ProgramTest::SetUp();
         ASSERT_TRUE(testsupport::LoadActiveMainWindow());
         ASSERT_TRUE(scratch.ok());
         AppState.tempDir = scratch.path();
         SetHelpFolderForTesting(scratch.path());
     }
-    void TearDown() override { SetHelpFolderForTesting(""); }
+    void TearDown() override {
+        SetHelpFolderForTesting("");
+        ProgramTest::TearDown();
+    }
 
     // Clicks the button of this item number on the bar (separators counted).
     void Click(int item) {

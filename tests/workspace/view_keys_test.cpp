@@ -34,9 +34,10 @@ void OfferOnClipboard(const char* type, const imaging::Bytes& file) {
     Clipboard()->setMimeData(data);
 }
 
-class ViewKeysTest : public ::testing::Test {
+class ViewKeysTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
+        ProgramTest::SetUp();
         ASSERT_TRUE(testsupport::LoadActiveMainWindow());
         view = ui.可视画板;
         view->setFocus();  // as a click on the view gives it
