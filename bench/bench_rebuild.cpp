@@ -1,8 +1,8 @@
 // pelmaro-bench rebuild FILE: what redrawing the view costs against decoding the picture,
 // measured in the same run. After the load (fitted zoom) the view goes to zoom 1 and real
 // wheel steps are sent to the view, in and out over several notches; each step's time is
-// printed with its ratio to the decode, and the peak memory of the steps against the
-// picture plus the largest back buffer.
+// printed with its ratio to the decode, then a rebuild that changes nothing, and the peak
+// memory of the steps against the picture plus the largest back buffer.
 #include <QApplication>
 #include <QWheelEvent>
 #include <algorithm>
@@ -83,8 +83,9 @@ int BenchRebuild(int argc, char** argv) {
     PictureView.vScrollFraction = 0.5;
     FitZoomToView();
     const double fitted = PictureView.zoom;
-    double fittedMs = 1e300;
-    for (int i = 0; i < 5; ++i) fittedMs = std::min(fittedMs, TimeMs([] { RebuildView(); }));
+    // The first rebuild after the load makes the back buffer; a later one at the same zoom
+    // keeps it, so only that first one is timed here.
+    const double fittedMs = TimeMs([] { RebuildView(); });
     const int fittedW = PictureView.zoomedWidth, fittedH = PictureView.zoomedHeight;
     PictureView.zoom = 1.0;
     RebuildView();
@@ -111,6 +112,12 @@ int BenchRebuild(int argc, char** argv) {
                     PictureView.zoomedWidth, PictureView.zoomedHeight, ms, ms / decodeMs);
     }
     const long peakKb = bench::StatusKb("VmHWM");
+    // A rebuild that changes neither the picture nor the zoom (a window resize, a refused
+    // step) at the zoom the steps ended on.
+    double sameMs = 1e300;
+    for (int i = 0; i < 3; ++i) sameMs = std::min(sameMs, TimeMs([] { RebuildView(); }));
+    std::printf("rebuild same size %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n", sameMs, PictureView.zoom,
+                PictureView.zoomedWidth, PictureView.zoomedHeight, sameMs / decodeMs);
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
     std::printf("wheel steps       median %.2f ms (ratio %.3f), slowest %.2f ms (ratio %.3f)\n", sorted[sorted.size() / 2],

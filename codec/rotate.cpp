@@ -4,8 +4,13 @@
 #include <QPainter>
 #include <QString>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "codec/gdiplus_session.h"
 #include "platform/files/files.h"
@@ -48,29 +53,110 @@ uint32_t OverBackground(uint32_t argb, uint32_t background) {
                            mix(argb & 0xFF, background & 0xFF));
 }
 
-// Moves every pixel of `source` onto `canvas` (filled with the opaque background), turned by
-// `turns` quarter turns clockwise; translucent pixels are drawn over the background.
-void TurnByQuarters(const imaging::Image& source, int turns, uint32_t background, imaging::Image& canvas) {
+// The pixels to turn: `height` rows of `width` colours, each row `stride` colours after the
+// one before; `opaque` when the alpha bytes are to be read as 0xFF.
+struct SourcePixels {
+    const uint32_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    size_t stride = 0;
+    bool opaque = false;
+};
+
+// Moves the pixels of source rows y0 to y1 (not included) onto `canvas`, turned by `turns`
+// quarter turns clockwise, as `colour` gives them. A half turn or none keeps the rows; a
+// quarter turn makes each source column a canvas row, done in square tiles so that the column
+// reads stay in the cache.
+template <typename Colour>
+void TurnRows(const SourcePixels& source, int y0, int y1, int turns, imaging::Image& canvas, Colour colour) {
     const int w = source.width, h = source.height;
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = source.pixels.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = OverBackground(row[x], background);
-            switch (turns) {
-            case 0: canvas.at(x, y) = p; break;
-            case 1: canvas.at(h - 1 - y, x) = p; break;
-            case 2: canvas.at(w - 1 - x, h - 1 - y) = p; break;
-            default: canvas.at(y, w - 1 - x) = p; break;
+    const size_t canvasWidth = static_cast<size_t>(canvas.width);
+    uint32_t* const out = canvas.pixels.data();
+    if (turns % 2 == 0) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = source.data + static_cast<size_t>(y) * source.stride;
+            if (turns == 0) {
+                uint32_t* dst = out + static_cast<size_t>(y) * canvasWidth;
+                for (int x = 0; x < w; ++x) dst[x] = colour(row[x]);
+            } else {
+                uint32_t* dst = out + static_cast<size_t>(h - 1 - y) * canvasWidth + (w - 1);
+                for (int x = 0; x < w; ++x) dst[-x] = colour(row[x]);
+            }
+        }
+        return;
+    }
+    constexpr int kTile = 64;
+    for (int t0 = y0; t0 < y1; t0 += kTile) {
+        const int t1 = std::min(y1, t0 + kTile);
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(w, x0 + kTile);
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t* column = source.data + x;
+                if (turns == 1) {  // source (x, y) to canvas (h - 1 - y, x)
+                    uint32_t* dst = out + static_cast<size_t>(x) * canvasWidth + (h - 1);
+                    for (int y = t0; y < t1; ++y) dst[-y] = colour(column[static_cast<size_t>(y) * source.stride]);
+                } else {  // source (x, y) to canvas (y, w - 1 - x)
+                    uint32_t* dst = out + static_cast<size_t>(w - 1 - x) * canvasWidth;
+                    for (int y = t0; y < t1; ++y) dst[y] = colour(column[static_cast<size_t>(y) * source.stride]);
+                }
             }
         }
     }
 }
 
+// TurnRows over the whole source: a photo in bands of rows on several threads, each band
+// writing canvas pixels of its own.
+template <typename Colour>
+void TurnPixels(const SourcePixels& source, int turns, imaging::Image& canvas, Colour colour) {
+    constexpr size_t kPixelsPerThread = size_t{1} << 20;
+    constexpr int kBandRows = 64;
+    const size_t pixels = static_cast<size_t>(source.width) * static_cast<size_t>(source.height);
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = (source.height + kBandRows - 1) / kBandRows;
+    const int threads = static_cast<int>(std::min({hardware, size_t{8}, pixels / kPixelsPerThread,
+                                                   static_cast<size_t>(bands)}));
+    if (threads <= 1) {
+        TurnRows(source, 0, source.height, turns, canvas, colour);
+        return;
+    }
+    const int rowsEach = (bands + threads - 1) / threads * kBandRows;
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads && t * rowsEach < source.height; ++t) {
+        const int y0 = t * rowsEach, y1 = std::min(source.height, y0 + rowsEach);
+        try {
+            helpers.emplace_back([=, &source, &canvas] { TurnRows(source, y0, y1, turns, canvas, colour); });
+        } catch (const std::system_error&) {  // no thread to be had: this one does that band
+            TurnRows(source, y0, y1, turns, canvas, colour);
+        }
+    }
+    TurnRows(source, 0, std::min(source.height, rowsEach), turns, canvas, colour);
+    for (std::thread& helper : helpers) helper.join();
+}
+
+// Moves every pixel of `source` onto `canvas` (filled with the opaque background), turned by
+// `turns` quarter turns clockwise; translucent pixels are drawn over the background.
+void TurnByQuarters(const SourcePixels& source, int turns, uint32_t background, imaging::Image& canvas) {
+    if (source.opaque) {
+        TurnPixels(source, turns, canvas, [](uint32_t p) { return p | 0xFF000000u; });
+    } else {
+        TurnPixels(source, turns, canvas, [background](uint32_t p) { return OverBackground(p, background); });
+    }
+}
+
 // Draws `source` turned by `angle` about its centre, centred on `canvas`, antialiased.
-bool DrawTurned(const imaging::Image& source, float angle, uint32_t background, imaging::Image& canvas) {
+bool DrawTurned(const SourcePixels& source, float angle, uint32_t background, imaging::Image& canvas) {
     const int w = source.width, h = source.height;
-    const QImage picture(reinterpret_cast<const uchar*>(source.pixels.data()), w, h,
-                         static_cast<qsizetype>(w) * 4, QImage::Format_ARGB32);
+    QImage picture(reinterpret_cast<const uchar*>(source.data), w, h,
+                   static_cast<qsizetype>(source.stride) * 4, QImage::Format_ARGB32);
+    if (source.opaque) {  // painting reads the alpha bytes even of RGB32, so they are set
+        picture = QImage(w, h, QImage::Format_ARGB32);
+        if (picture.isNull()) return false;
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* from = source.data + static_cast<size_t>(y) * source.stride;
+            auto* to = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < w; ++x) to[x] = from[x] | 0xFF000000u;
+        }
+    }
     QImage surface(canvas.width, canvas.height, QImage::Format_RGB32);
     if (surface.isNull()) return false;
     surface.fill(QColor::fromRgba(background));
@@ -98,12 +184,29 @@ bool DrawTurned(const imaging::Image& source, float angle, uint32_t background, 
 
 bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
                      uint32_t backgroundColour, int format, bool useFormat) {
+    return RotateImageFile(sourcePath, targetPath, angle, backgroundColour, format, useFormat, RotateHandOff{});
+}
+
+bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
+                     uint32_t backgroundColour, int format, bool useFormat, const RotateHandOff& handOff) {
+    if (handOff.turned) *handOff.turned = imaging::Image{};
     if (!GdiPlusSessionRunning()) return false;
 
     imaging::Bytes bytes;
-    imaging::Image source;
-    // Transparency is kept, so that it shows the requested background, not white.
-    if (imaging::ReadFileBytes(sourcePath, bytes)) source = imaging::DecodeKeepingAlpha(bytes);
+    imaging::Image decoded;
+    QImage held;
+    SourcePixels source;
+    if (handOff.source) {
+        held = handOff.source->convertToFormat(QImage::Format_RGB32);
+        if (!held.isNull())
+            source = {reinterpret_cast<const uint32_t*>(held.constBits()), held.width(), held.height(),
+                      static_cast<size_t>(held.bytesPerLine()) / 4, true};
+    } else {
+        // Transparency is kept, so that it shows the requested background, not white.
+        if (imaging::ReadFileBytes(sourcePath, bytes)) decoded = imaging::DecodeKeepingAlpha(bytes);
+        if (!decoded.empty())
+            source = {decoded.pixels.data(), decoded.width, decoded.height, static_cast<size_t>(decoded.width), false};
+    }
 
     EncoderClsid encoder{};
     if (useFormat) {
@@ -112,7 +215,7 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
         const int own = EncoderForSource(imaging::SniffFormat(bytes.data(), bytes.size()));
         if (own != 0) encoder = GetEncoderClsid(own);
     }
-    if (encoder == EncoderClsid{} || source.empty()) return false;
+    if (encoder == EncoderClsid{} || source.data == nullptr) return false;
 
     const double w = source.width, h = source.height;
     const double rad = static_cast<double>(angle) * kPi / 180.0;
@@ -139,5 +242,9 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
 
     const imaging::Bytes encoded = EncodeWithEncoder(encoder, canvas, nullptr);
     if (encoded.empty()) return false;
-    return WriteFileAtomically(targetPath, encoded);
+    const bool written = handOff.scratchTarget ? ReplaceScratchFile(targetPath, encoded)
+                                               : WriteFileAtomically(targetPath, encoded);
+    if (!written) return false;
+    if (handOff.turned) *handOff.turned = std::move(canvas);
+    return true;
 }

@@ -82,6 +82,26 @@ int SetUpScrolling(gui::ScrollBar* bar, int backSize, int displaySize, double& f
     return bar->Position();
 }
 
+// What the back buffer was last made from. A rebuild whose picture and zoomed size are
+// those of the last one keeps the back buffer as it is (a window resize, a refused zoom step,
+// a commit that changed nothing) instead of stretching the whole picture again; anything that
+// touched the picture or drew on the back buffer since (a rotation draws there) changes
+// their keys, and the back buffer is made afresh.
+struct BuiltBackBuffer {
+    qint64 pictureKey = 0;
+    qint64 backKey = 0;
+    QSize size;
+};
+BuiltBackBuffer backBuilt;
+
+bool BackBufferIsCurrent(const gui::DrawingPanel& back, const QImage& picture) {
+    if (picture.isNull() || backBuilt.size.isEmpty()) return false;
+    const QImage& bitmap = back.Bitmap();
+    return backBuilt.pictureKey == picture.cacheKey() && backBuilt.backKey == bitmap.cacheKey() &&
+           backBuilt.size == QSize(PictureView.zoomedWidth, PictureView.zoomedHeight) &&
+           bitmap.size() == backBuilt.size;
+}
+
 // Copies the visible part of the back buffer onto DisplayPanel, then refreshes the view.
 void CopyVisiblePart() {
     MainWindowUi& ui = Main();
@@ -122,20 +142,24 @@ void RebuildView() {
     PictureView.zoomedWidth = static_cast<int>(zoomed.width);
     PictureView.zoomedHeight = static_cast<int>(zoomed.height);
     gui::DrawingPanel* back = ui.后台画板;
-    // The zoomed picture is made once, straight from the picture, and becomes the back
-    // buffer as it is (at zoom 1 it shares the picture's pixels); the old back buffer is let
-    // go first, so that a step never holds two of them.
-    back->AdoptPicture(QImage());
-    QImage zoomedPicture;
-    if (!picture.isNull() && PictureView.zoomedWidth > 0 && PictureView.zoomedHeight > 0) {
-        zoomedPicture = gui::StretchImage(picture, PictureView.zoomedWidth, PictureView.zoomedHeight);
-    }
-    if (zoomedPicture.isNull()) {
-        // No picture, nothing to draw at this size, or no memory for it: a blank back buffer.
-        gui::SetWidth(back, PictureView.zoomedWidth);
-        gui::SetHeight(back, PictureView.zoomedHeight);
-    } else {
-        back->AdoptPicture(std::move(zoomedPicture));
+    if (!BackBufferIsCurrent(*back, picture)) {
+        // The zoomed picture is made once, straight from the picture, and becomes the back
+        // buffer as it is (at zoom 1 it shares the picture's pixels); the old back buffer is
+        // let go first, so that a step never holds two of them.
+        back->AdoptPicture(QImage());
+        backBuilt = {};
+        QImage zoomedPicture;
+        if (!picture.isNull() && PictureView.zoomedWidth > 0 && PictureView.zoomedHeight > 0) {
+            zoomedPicture = gui::StretchImage(picture, PictureView.zoomedWidth, PictureView.zoomedHeight);
+        }
+        if (zoomedPicture.isNull()) {
+            // No picture, nothing to draw at this size, or no memory for it: a blank back buffer.
+            gui::SetWidth(back, PictureView.zoomedWidth);
+            gui::SetHeight(back, PictureView.zoomedHeight);
+        } else {
+            back->AdoptPicture(std::move(zoomedPicture));
+            backBuilt = {picture.cacheKey(), back->Bitmap().cacheKey(), back->Bitmap().size()};
+        }
     }
 
     gui::DrawingPanel* display = ui.显图画板;
@@ -229,11 +253,15 @@ void OnVScrollMouseDown(int, int, int) { PictureView.leftButtonHeld = 0; }
 void OnHScrollMouseUp(int, int, int) { gui::Focus(Main().可视画板); }
 void OnVScrollMouseUp(int, int, int) { gui::Focus(Main().可视画板); }
 
-void OnViewPanelWheel(int notches, int) {
-    if (PictureView.hasPicture == 0) return;
+void ZoomViewBy(double factor) {
     PictureView.leftButtonHeld = 0;
     // A step whose back buffer could not be had keeps the zoom it had.
-    TrySetZoom(PictureView.zoom * (1 - notches * 0.02));
+    TrySetZoom(PictureView.zoom * factor);
     RebuildView();
+}
+
+void OnViewPanelWheel(int notches, int) {
+    if (PictureView.hasPicture == 0) return;
+    ZoomViewBy(1 - notches * 0.02);
     gui::Focus(Main().可视画板);
 }

@@ -33,5 +33,10 @@ void OnHScrollMouseDown(int x, int y, int modifiers);
 void OnVScrollMouseDown(int x, int y, int modifiers);
 void OnHScrollMouseUp(int x, int y, int modifiers);
 void OnVScrollMouseUp(int x, int y, int modifiers);
+/// One zoom step, the one the wheel, the toolbar and the keys all take: the zoom times the
+/// factor (1.02 a step in, 0.98 a step out, 1 - 0.02 n for n wheel notches), refused when the
+/// zoomed picture could not be held, then the view redrawn. Ends a drag or stroke in
+/// progress.
+void ZoomViewBy(double factor);
 /// The vertical wheel zooms by 1.02 / 0.98 per notch.
 void OnViewPanelWheel(int notches, int modifiers);

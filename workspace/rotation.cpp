@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "codec/gdiplus_session.h"
 #include "codec/picture_qimage.h"
@@ -72,8 +73,13 @@ QImage TurnedPicture(const QImage& picture, float angle) {
     RememberScratchFiles(before, after);
     // The picture at its own size, whatever the zoom.
     if (!WriteScratchFile(before, gui::BmpFileOf(picture))) return {};
-    if (!RotateImageFile(before, after, angle, kWhite, kEncoderBmp, true)) return {};
-    return ToQImage(imaging::DecodeFile(after));
+    // Both files are written as ever, but neither is read back: the picture is what was just
+    // written to the first, and the turned canvas is what went into the second (replaced
+    // whole, like the first not flushed to disk).
+    imaging::Image turned;
+    if (!RotateImageFile(before, after, angle, kWhite, kEncoderBmp, true, RotateHandOff{&picture, &turned, true}))
+        return {};
+    return ToQImage(std::move(turned));
 }
 
 }  // namespace

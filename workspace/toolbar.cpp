@@ -54,12 +54,6 @@ void SetUpToolbarImages(QToolBar* toolbar) {
     }
 }
 
-void ZoomViewBy(double factor) {
-    PictureView.leftButtonHeld = 0;
-    TrySetZoom(PictureView.zoom * factor);
-    RebuildView();
-}
-
 void OnToolbarClick(int item) {
     switch (item) {
     case 1:

@@ -93,7 +93,8 @@ int MakeTempFileIn(const std::string& folder, std::string& tempPath) {
 // temporary will replace: its owner and group are kept where we may set them, and its
 // permissions without setuid, setgid and sticky bits.
 std::string WriteTempBeside(const std::string& path, std::string_view bytes,
-                            const struct stat* replaced, WriteFailure* failure = nullptr) {
+                            const struct stat* replaced, WriteFailure* failure = nullptr,
+                            bool flush = true) {
     const std::string folder = FolderOfPath(path);
     std::string tempPath;
     const int fd = MakeTempFileIn(folder, tempPath);
@@ -109,7 +110,7 @@ std::string WriteTempBeside(const std::string& path, std::string_view bytes,
         }
         ok = fchmod(fd, replaced->st_mode & 0777) == 0;
     }
-    if (ok) ok = fsync(fd) == 0;
+    if (ok && flush) ok = fsync(fd) == 0;
     if (!ok && failure) *failure = WriteFailure::WriteFailed;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -328,8 +329,9 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t max
     return ReadWholeFile(path, bytes, maxBytes);
 }
 
-bool WriteFileAtomically(const std::string& requested, std::string_view bytes,
-                         WriteFailure* failure) {
+namespace {
+
+bool ReplaceFile(const std::string& requested, std::string_view bytes, WriteFailure* failure, bool flush) {
     WriteFailure ignored;
     WriteFailure& why = failure ? *failure : ignored;
     why = WriteFailure::None;
@@ -349,16 +351,27 @@ bool WriteFileAtomically(const std::string& requested, std::string_view bytes,
         return false;
     }
     why = WriteFailure::WriteFailed;
-    const std::string tempPath = WriteTempBeside(path, bytes, replacing ? &st : nullptr, &why);
+    const std::string tempPath = WriteTempBeside(path, bytes, replacing ? &st : nullptr, &why, flush);
     if (tempPath.empty()) return false;
     if (rename(tempPath.c_str(), path.c_str()) != 0) {
         unlink(tempPath.c_str());
         why = WriteFailure::WriteFailed;
         return false;
     }
-    SyncFolder(FolderOfPath(path));
+    if (flush) SyncFolder(FolderOfPath(path));
     why = WriteFailure::None;
     return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, WriteFailure* failure) {
+    return ReplaceFile(path, bytes, failure, true);
+}
+
+bool ReplaceScratchFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       nullptr, false);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,

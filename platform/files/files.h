@@ -88,6 +88,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                          WriteFailure* failure = nullptr);
 
+// As WriteFileAtomically, but nothing is flushed to disk: for scratch files of this process,
+// which a crash may lose but which nobody ever sees half-written or mixed with older bytes.
+bool ReplaceScratchFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
 // Creates a new file with these bytes, never replacing anything: false when something
 // already exists at the path or the write fails (a partly written new file is removed).
 bool CreateNewFileExclusive(const std::string& path, std::string_view bytes);

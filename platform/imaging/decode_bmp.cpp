@@ -2,6 +2,7 @@
 // per pixel, uncompressed or with bit-field masks, top-down or bottom-up, with an OS/2 core
 // header (12 bytes) or any Windows info header of 40 bytes or more. RLE is refused.
 #include <bit>
+#include <cstring>
 
 #include "platform/imaging/decoders.h"
 
@@ -149,9 +150,20 @@ bool DecodeRows(const DibHeader& h, const uint8_t* dib, size_t size, const uint8
         case 8:
             for (int x = 0; x < width; ++x) dst[x] = palette[src[x]];
             break;
-        case 24:
-            for (int x = 0; x < width; ++x, src += 3) dst[x] = Opaque(src[2], src[1], src[0]);
+        case 24: {
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Blue, green, red and the next pixel's blue, which the alpha byte replaces;
+                // the last pixel of the row goes byte by byte, so no read passes the row.
+                for (; x + 1 < width; ++x, src += 3) {
+                    uint32_t v;
+                    std::memcpy(&v, src, 4);
+                    dst[x] = v | 0xFF000000u;
+                }
+            }
+            for (; x < width; ++x, src += 3) dst[x] = Opaque(src[2], src[1], src[0]);
             break;
+        }
         case 16:
         case 32:
             if (plain32) {

@@ -2,6 +2,8 @@
 // make (the clipboard's too).
 #include "platform/imaging/encode_bmp.h"
 
+#include <bit>
+#include <cstring>
 #include <new>
 
 #include "platform/imaging/encode.h"
@@ -18,6 +20,20 @@ void Put16(uint8_t* p, uint32_t v) {
 void Put32(uint8_t* p, uint32_t v) {
     Put16(p, v);
     Put16(p + 2, v >> 16);
+}
+
+// One 24-bit row: `width` pixels as blue, green, red bytes at `row`.
+void PackBgrRow(const uint32_t* pixels, int width, uint8_t* row) {
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes stored per pixel, three kept: the fourth is overwritten by the next
+        // pixel, so the last pixel of the row goes byte by byte.
+        for (; x + 1 < width; ++x, row += 3) std::memcpy(row, &pixels[x], 4);
+    }
+    for (; x < width; ++x, row += 3) {
+        const uint32_t p = pixels[x];
+        row[0] = static_cast<uint8_t>(p), row[1] = static_cast<uint8_t>(p >> 8), row[2] = static_cast<uint8_t>(p >> 16);
+    }
 }
 
 // Null rows: only the headers, their picture fields zero.
@@ -52,6 +68,10 @@ Bytes WriteBmp(const PixelRows* image, const BmpLayout& layout) {
     for (int y = 0; y < image->height; ++y) {
         uint8_t* row = out.data() + offset + stride * static_cast<uint64_t>(image->height - 1 - y);
         const uint32_t* src = image->pixels + static_cast<size_t>(y) * image->stride;
+        if (bits == 24) {
+            PackBgrRow(src, image->width, row);
+            continue;
+        }
         for (int x = 0; x < image->width; ++x) {
             const uint32_t p = src[x];
             const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -59,10 +79,6 @@ Bytes WriteBmp(const PixelRows* image, const BmpLayout& layout) {
             case 16:
                 Put16(row, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
                 row += 2;
-                break;
-            case 24:
-                row[0] = static_cast<uint8_t>(b), row[1] = static_cast<uint8_t>(g), row[2] = static_cast<uint8_t>(r);
-                row += 3;
                 break;
             default:
                 row[0] = static_cast<uint8_t>(b), row[1] = static_cast<uint8_t>(g), row[2] = static_cast<uint8_t>(r);

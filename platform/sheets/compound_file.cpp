@@ -71,36 +71,70 @@ public:
 
     bool Stream(const std::vector<std::u16string>& names, uint64_t maxBytes, std::string& out,
                 size_t* inPlace = nullptr) {
+        size_t e = 0;
+        if (!FindStreamEntry(names, e)) return false;
+        const uint64_t size = U32(directory_, e + 0x78);
+        if (size > maxBytes) return false;
+        foundSize_ = size;
+        const uint32_t start = U32(directory_, e + 0x74);
+        if (inPlace && size >= cutoff_ && Contiguous(start, size)) {
+            *inPlace = Offset(start);
+            return true;
+        }
+        if (size < cutoff_) {
+            if (!MiniChain(start, size, out)) return false;
+        } else if (!Chain(start, size, out)) {
+            return false;
+        }
+        if (out.size() < size) return false;
+        out.resize(size);
+        return true;
+    }
+
+    // The file offsets of the sectors of a stream in regular sectors, in stream order. False when
+    // the stream is missing, lies in the mini stream, is larger than maxBytes or its chain is
+    // malformed or shorter than its size.
+    bool Locate(const std::vector<std::u16string>& names, uint64_t maxBytes, StreamSectors& where) {
+        size_t e = 0;
+        if (!FindStreamEntry(names, e)) return false;
+        const uint64_t size = U32(directory_, e + 0x78);
+        if (size > maxBytes || size < cutoff_) return false;
+        const uint64_t count = (size + sectorSize_ - 1) / sectorSize_;
+        if (count > file_.size() / sectorSize_) return false;
+        where = StreamSectors{size, sectorSize_, {}};
+        where.offsets.reserve(static_cast<size_t>(count));
+        uint32_t sector = U32(directory_, e + 0x74);
+        while (where.offsets.size() < count) {
+            if (sector >= fat_.size()) return false;
+            const size_t at = Offset(sector);
+            if (at == 0) return false;
+            where.offsets.push_back(at);
+            sector = fat_[sector];
+        }
+        return true;
+    }
+
+private:
+    // The directory entry of the first of the names that is a stream of the file (the names are
+    // tried in their order); false when none is.
+    bool FindStreamEntry(const std::vector<std::u16string>& names, size_t& entry) const {
         for (const std::u16string& wanted : names) {
             for (size_t e = 0; e + 128 <= directory_.size(); e += 128) {
                 if (directory_[e + 0x42] != 2) continue;  // streams only
                 const uint16_t nameBytes = U16(directory_, e + 0x40);
                 if (nameBytes < 2 || nameBytes > 64) continue;
                 std::u16string name;
-                for (size_t i = 0; i + 2 < nameBytes; i += 2) name += static_cast<char16_t>(U16(directory_, e + i));
+                for (size_t i = 0; i + 2 < nameBytes; i += 2) {
+                    name += static_cast<char16_t>(U16(directory_, e + i));
+                }
                 if (name != wanted) continue;
-                const uint64_t size = U32(directory_, e + 0x78);
-                if (size > maxBytes) return false;
-                foundSize_ = size;
-                const uint32_t start = U32(directory_, e + 0x74);
-                if (inPlace && size >= cutoff_ && Contiguous(start, size)) {
-                    *inPlace = Offset(start);
-                    return true;
-                }
-                if (size < cutoff_) {
-                    if (!MiniChain(start, size, out)) return false;
-                } else if (!Chain(start, size, out)) {
-                    return false;
-                }
-                if (out.size() < size) return false;
-                out.resize(size);
+                entry = e;
                 return true;
             }
         }
         return false;
     }
 
-private:
     // True when the chain from `sector` holds `size` bytes in sectors that follow one another.
     bool Contiguous(uint32_t sector, uint64_t size) const {
         const uint64_t count = (size + sectorSize_ - 1) / sectorSize_;
@@ -162,6 +196,12 @@ bool ReadCompoundStream(std::string_view file, const std::vector<std::u16string>
                         uint64_t maxBytes, std::string& stream) {
     CompoundFile cf(file);
     return cf.Open() && cf.Stream(names, maxBytes, stream);
+}
+
+bool LocateCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
+                          uint64_t maxBytes, StreamSectors& where) {
+    CompoundFile cf(file);
+    return cf.Open() && cf.Locate(names, maxBytes, where);
 }
 
 bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names, uint64_t maxBytes) {

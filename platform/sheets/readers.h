@@ -19,8 +19,21 @@ inline constexpr char kCompoundFileMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 bool OleDateOfIso(std::string_view text, double& oleDate);
 
 // A whole .xls file; its workbook stream is taken out of these bytes in place when it lies in
-// one piece.
-std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits);
+// one piece. With `fd` (an open descriptor of the same file, taken over: closed by the reader
+// or here), the bytes are let go as soon as the stream's sectors are known, and the sheets are
+// read from the file through them, a window at a time.
+std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits, int fd = -1);
+
+// Where a stream of a compound file lies: the file offset of each of its sectors, in order.
+struct StreamSectors {
+    uint64_t size = 0;
+    size_t sectorSize = 512;
+    std::vector<uint64_t> offsets;
+};
+// The sectors of a stream held in the file's regular sectors, found as ReadCompoundStream finds
+// it. False as ReadCompoundStream, and for a stream small enough to lie in the mini stream.
+bool LocateCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
+                          uint64_t maxBytes, StreamSectors& where);
 
 // One stream of an OLE2 compound file, found by name among the directory's stream entries
 // ("Workbook", then "Book"). False when the file is malformed: chains that loop, leave the file

@@ -27,6 +27,14 @@ bool SheetTable::Add(uint32_t row, uint32_t column, std::string_view text) {
     return true;
 }
 
+void SheetTable::Reserve(uint32_t rows, uint64_t cells, uint64_t textBytes) {
+    // Never more than one row per cell, nor cells than their texts could hold.
+    const uint64_t maxCells = kMaxTextBytes;
+    rowStart_.reserve(static_cast<size_t>(std::min<uint64_t>({rows + uint64_t{1}, cells + 1, maxCells})));
+    cells_.reserve(static_cast<size_t>(std::min(cells, maxCells)));
+    texts_.reserve(static_cast<size_t>(std::min<uint64_t>(textBytes, kMaxTextBytes)));
+}
+
 // From here on the cells are gathered with their rows and put in order by Finish.
 void SheetTable::Loosen() {
     loose_.reserve(cells_.size() + 1);
@@ -91,6 +99,9 @@ public:
         if (table_.Add(row, column, TextOf(value))) return true;
         full_ = true;
         return false;
+    }
+    void Expect(uint32_t rows, uint64_t cells, uint64_t textBytes) override {
+        table_.Reserve(rows, cells, textBytes);
     }
     bool full_ = false;
 

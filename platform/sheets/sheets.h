@@ -66,6 +66,9 @@ class CellSink {
 public:
     virtual ~CellSink() = default;
     virtual bool Cell(uint32_t row, uint32_t column, const Value& value) = 0;
+    // Told before the first cell by a reader that knows it: about how many rows and cells will
+    // come and how many bytes their texts (TextOf) will take, at most.
+    virtual void Expect(uint32_t rows, uint64_t cells, uint64_t textBytes) {}
 };
 
 class WorkbookReader {
@@ -95,6 +98,9 @@ public:
     // Adds a cell; empty texts are not stored. Cells may come in any order; of two at one place
     // the later wins. False (nothing added) once the texts would pass kMaxTextBytes.
     bool Add(uint32_t row, uint32_t column, std::string_view text);
+    // Room for what is about to be added, so that a big sheet is not copied as it grows
+    // (capped at the table's limits).
+    void Reserve(uint32_t rows, uint64_t cells, uint64_t textBytes);
     // Puts the cells in order once all are added; Text() needs it.
     void Finish();
     // Rows and columns up to the last cell with a text (0 by 0 for a sheet without any).

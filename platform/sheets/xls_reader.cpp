@@ -9,6 +9,11 @@
 #include <cstring>
 #include <map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
 #include "platform/sheets/readers.h"
 
 namespace sheets {
@@ -154,27 +159,126 @@ std::string ErrorText(uint8_t code) {
     }
 }
 
-// One record of the workbook stream: its type, its data and where the next one starts.
+// The workbook stream's bytes: held whole in memory, or read from the file through the stream's
+// sectors into a window that moves along as the records are read.
+class StreamBytes {
+public:
+    explicit StreamBytes(std::string bytes) : size_(bytes.size()), window_(std::move(bytes)) {}
+    StreamBytes(int fd, StreamSectors sectors)
+        : fd_(fd), size_(sectors.size), sectors_(std::move(sectors)), windowPos_(UINT64_MAX) {
+        struct stat st;
+        if (fstat(fd_, &st) == 0) opened_ = st;
+    }
+    ~StreamBytes() {
+        if (fd_ >= 0) close(fd_);
+    }
+    StreamBytes(const StreamBytes&) = delete;
+    StreamBytes& operator=(const StreamBytes&) = delete;
+
+    uint64_t size() const { return size_; }
+
+    // Bytes [pos, pos + n) of the stream, valid until the next call; empty when they are not
+    // all there (past the end, or the file can no longer be read).
+    std::string_view Bytes(uint64_t pos, size_t n) {
+        if (pos > size_ || n > size_ - pos) return {};
+        if (fd_ < 0) return std::string_view(window_).substr(static_cast<size_t>(pos), n);
+        if (windowPos_ == UINT64_MAX || pos < windowPos_ || pos + n > windowPos_ + window_.size()) {
+            if (!Load(pos, n)) return {};
+        }
+        return std::string_view(window_).substr(static_cast<size_t>(pos - windowPos_), n);
+    }
+
+    // False when the file was changed since it was opened: its offsets no longer hold.
+    bool Unchanged() const {
+        if (fd_ < 0) return true;
+        struct stat st;
+        return fstat(fd_, &st) == 0 && st.st_size == opened_.st_size &&
+               st.st_mtim.tv_sec == opened_.st_mtim.tv_sec && st.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
+    }
+
+private:
+    static constexpr size_t kWindowBytes = 64 << 10;
+
+    // Reads [pos, pos + max(n, the window's size)) into the window, sector run by sector run.
+    bool Load(uint64_t pos, size_t n) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindowBytes), size_ - pos));
+        // A window grown for one long record chain does not stay that large.
+        if (window_.capacity() > 4 * kWindowBytes && length <= kWindowBytes) std::string().swap(window_);
+        windowPos_ = UINT64_MAX;
+        window_.resize(length);
+        const size_t sectorSize = sectors_.sectorSize;
+        size_t done = 0;
+        while (done < length) {
+            const uint64_t at = pos + done;
+            size_t index = static_cast<size_t>(at / sectorSize);
+            const size_t inSector = static_cast<size_t>(at % sectorSize);
+            if (index >= sectors_.offsets.size()) return false;
+            // Sectors that follow one another in the file are read in one go.
+            const uint64_t fileAt = sectors_.offsets[index] + inSector;
+            size_t run = sectorSize - inSector;
+            while (done + run < length && index + 1 < sectors_.offsets.size() &&
+                   sectors_.offsets[index + 1] == sectors_.offsets[index] + sectorSize) {
+                ++index;
+                run += sectorSize;
+            }
+            run = std::min(run, length - done);
+            if (!ReadAt(fileAt, window_.data() + done, run)) return false;
+            done += run;
+        }
+        windowPos_ = pos;
+        return true;
+    }
+
+    bool ReadAt(uint64_t at, char* out, size_t n) const {
+        while (n > 0) {
+            const ssize_t got = pread(fd_, out, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;  // an error, or the file got shorter
+            out += got;
+            at += static_cast<uint64_t>(got);
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    StreamSectors sectors_;
+    std::string window_;  // the whole stream when in memory
+    uint64_t windowPos_ = 0;
+    struct stat opened_ {};
+};
+
+// One record of the workbook stream: its type, its data and where it starts and the next one
+// starts. The data is valid until the stream is read again.
 struct Record {
     uint16_t type = 0;
     std::string_view data;
-    size_t next = 0;
+    uint64_t start = 0, next = 0;
 };
 
-bool RecordAt(std::string_view stream, size_t pos, Record& r) {
-    if (pos + 4 > stream.size()) return false;
-    const uint16_t len = U16(stream, pos + 2);
-    if (pos + 4 + len > stream.size()) return false;
-    r = Record{U16(stream, pos), stream.substr(pos + 4, len), pos + 4 + size_t{len}};
+bool RecordAt(StreamBytes& stream, uint64_t pos, Record& r) {
+    const std::string_view head = stream.Bytes(pos, 4);
+    if (head.size() != 4) return false;
+    const uint16_t type = U16(head, 0), len = U16(head, 2);
+    const std::string_view all = stream.Bytes(pos, 4 + size_t{len});
+    if (all.size() != 4 + size_t{len}) return false;
+    r = Record{type, all.substr(4), pos, pos + 4 + len};
     return true;
 }
 
-// A record's data and the CONTINUE records after it.
-std::vector<std::string_view> WithContinues(std::string_view stream, const Record& first) {
-    std::vector<std::string_view> pieces{first.data};
+// A record's data and the CONTINUE records after it, valid until the stream is read again.
+std::vector<std::string_view> WithContinues(StreamBytes& stream, const Record& first) {
+    std::vector<uint64_t> ends{first.next};
     Record r;
-    for (size_t pos = first.next; RecordAt(stream, pos, r) && r.type == 0x003C; pos = r.next) {
-        pieces.push_back(r.data);
+    for (uint64_t pos = first.next; RecordAt(stream, pos, r) && r.type == 0x003C; pos = r.next) ends.push_back(r.next);
+    const std::string_view all = stream.Bytes(first.start, static_cast<size_t>(ends.back() - first.start));
+    std::vector<std::string_view> pieces;
+    if (all.empty()) return pieces;
+    uint64_t from = first.start;
+    for (uint64_t end : ends) {
+        pieces.push_back(all.substr(static_cast<size_t>(from - first.start + 4), static_cast<size_t>(end - from - 4)));
+        from = end;
     }
     return pieces;
 }
@@ -196,16 +300,16 @@ public:
     explicit XlsReader(const Limits& limits) : limits_(limits) {}
 
     // The workbook globals: sheets, number formats, cell formats, the shared strings.
-    bool Open(std::string stream) {
+    bool Open(std::unique_ptr<StreamBytes> stream) {
         stream_ = std::move(stream);
         Record r;
         // BIFF8 only: a workbook BOF of version 0x0600.
-        if (!RecordAt(stream_, 0, r) || r.type != 0x0809 || r.data.size() < 4 || U16(r.data, 0) != 0x0600) {
+        if (!RecordAt(*stream_, 0, r) || r.type != 0x0809 || r.data.size() < 4 || U16(r.data, 0) != 0x0600) {
             return false;
         }
         std::map<uint16_t, std::string> formats;
         std::vector<uint16_t> xfFormat;
-        for (size_t pos = r.next; RecordAt(stream_, pos, r); pos = r.next) {
+        for (uint64_t pos = r.next; RecordAt(*stream_, pos, r); pos = r.next) {
             const std::string_view d = r.data;
             if (r.type == 0x000A) break;        // EOF of the globals
             if (r.type == 0x002F) return false;  // FILEPASS: encrypted
@@ -214,7 +318,7 @@ public:
                 if (static_cast<uint8_t>(d[5]) != 0 || names_.size() >= 65536) continue;  // worksheets only
                 PieceCursor name({d.substr(6)});
                 std::string text = name.String(false, false);
-                if (name.overrun || U32(d, 0) >= stream_.size()) continue;
+                if (name.overrun || U32(d, 0) >= stream_->size()) continue;
                 sheetStart_.push_back(U32(d, 0));
                 names_.push_back(std::move(text));
             }
@@ -224,7 +328,7 @@ public:
                 if (!code.overrun && formats.size() < 65536) formats[U16(d, 0)] = std::move(text);
             }
             if (r.type == 0x00E0 && d.size() >= 4 && xfFormat.size() < 65536) xfFormat.push_back(U16(d, 2));
-            if (r.type == 0x00FC && d.size() >= 8) ReadSharedStrings(WithContinues(stream_, r));
+            if (r.type == 0x00FC && d.size() >= 8) ReadSharedStrings(WithContinues(*stream_, r));
         }
         for (uint16_t f : xfFormat) {
             const auto it = formats.find(f);
@@ -236,9 +340,46 @@ public:
     const std::vector<std::string>& SheetNames() const override { return names_; }
 
     bool ReadSheet(size_t index, CellSink& sink) override {
-        if (index >= sheetStart_.size()) return false;
+        if (index >= sheetStart_.size() || !stream_->Unchanged()) return false;
+        // A first walk counts what the sheet holds, so that the sink can make room once.
+        SizeCounter counter;
+        Walk(index, counter);
+        sink.Expect(counter.rows, counter.cells, counter.textBytes);
+        return Walk(index, sink);
+    }
+
+private:
+    // Counts cells and an upper bound of their texts' bytes.
+    struct SizeCounter : CellSink {
+        uint32_t rows = 0;
+        uint64_t cells = 0, textBytes = 0;
+        bool Cell(uint32_t row, uint32_t, const Value& value) override {
+            rows = std::max(rows, row + 1);
+            ++cells;
+            switch (value.type) {
+            case ValueType::Text: textBytes += value.text.size(); break;
+            case ValueType::Date: textBytes += 19; break;  // "%Y-%m-%d %H:%M:%S"
+            case ValueType::Boolean: textBytes += 5; break;
+            case ValueType::Number: {
+                // "%.8f": the integer digits, a sign, the point and eight decimals.
+                double magnitude = std::fabs(value.number);
+                uint64_t digits = 1;
+                while (magnitude >= 10 && digits < 320) {
+                    magnitude /= 10;
+                    ++digits;
+                }
+                textBytes += digits + 10;
+                break;
+            }
+            default: break;
+            }
+            return true;
+        }
+    };
+
+    bool Walk(size_t index, CellSink& sink) {
         Record r;
-        if (!RecordAt(stream_, sheetStart_[index], r) || r.type != 0x0809) return false;
+        if (!RecordAt(*stream_, sheetStart_[index], r) || r.type != 0x0809) return false;
         int depth = 1;  // charts inside a sheet come with a BOF and an EOF of their own
         uint64_t cells = 0;
         bool stopped = false, cut = false;
@@ -263,8 +404,8 @@ public:
             }
         };
 
-        size_t pos = r.next;
-        while (!stopped && !cut && RecordAt(stream_, pos, r)) {
+        uint64_t pos = r.next;
+        while (!stopped && !cut && RecordAt(*stream_, pos, r)) {
             pos = r.next;
             const std::string_view d = r.data;
             const uint16_t type = r.type;
@@ -292,7 +433,7 @@ public:
                 break;
             case 0x0204:  // LABEL
             case 0x00D6: {  // RSTRING
-                PieceCursor c(WithContinues(stream_, r));
+                PieceCursor c(WithContinues(*stream_, r));
                 c.Skip(6);
                 const std::string text = c.String(true, false);
                 emit(row, column, Value{ValueType::Text, 0, text});
@@ -346,7 +487,7 @@ public:
             }
             if (type == 0x0207 && awaitingString) {  // STRING: the formula's text (its data has no cell)
                 awaitingString = false;
-                PieceCursor c(WithContinues(stream_, r));
+                PieceCursor c(WithContinues(*stream_, r));
                 const std::string text = c.String(true, false);
                 emit(stringRow, stringColumn, Value{ValueType::Text, 0, text});
             }
@@ -354,7 +495,6 @@ public:
         return !cut;
     }
 
-private:
     bool IsDateXf(uint16_t xf) const { return xf < xfIsDate_.size() && xfIsDate_[xf]; }
 
     void ReadSharedStrings(std::vector<std::string_view> pieces) {
@@ -371,7 +511,7 @@ private:
     }
 
     Limits limits_;
-    std::string stream_;
+    std::unique_ptr<StreamBytes> stream_;
     std::vector<std::string> names_;
     std::vector<uint32_t> sheetStart_;
     bool date1904_ = false;
@@ -385,7 +525,7 @@ private:
 
 namespace {
 
-std::unique_ptr<WorkbookReader> OpenXlsStream(std::string stream, const Limits& limits) {
+std::unique_ptr<WorkbookReader> OpenXlsStream(std::unique_ptr<StreamBytes> stream, const Limits& limits) {
     auto reader = std::make_unique<XlsReader>(limits);
     if (!reader->Open(std::move(stream))) return nullptr;
     return reader;
@@ -393,17 +533,29 @@ std::unique_ptr<WorkbookReader> OpenXlsStream(std::string stream, const Limits& 
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits) {
-    if (bytes.size() > limits.maxFileBytes) return nullptr;
+std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits, int fd) {
+    if (bytes.size() > limits.maxFileBytes) {
+        if (fd >= 0) close(fd);
+        return nullptr;
+    }
+    if (fd >= 0) {
+        StreamSectors sectors;
+        const bool located = LocateCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, sectors);
+        if (located) {
+            std::string().swap(bytes);  // the file's bytes go before the sheets are read
+            return OpenXlsStream(std::make_unique<StreamBytes>(fd, std::move(sectors)), limits);
+        }
+        close(fd);  // a stream in the mini stream is small: it is kept in memory
+    }
     if (!TakeCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes)) return nullptr;
-    return OpenXlsStream(std::move(bytes), limits);
+    return OpenXlsStream(std::make_unique<StreamBytes>(std::move(bytes)), limits);
 }
 
 std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits) {
     if (bytes.size() > limits.maxFileBytes) return nullptr;
     std::string stream;
     if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream)) return nullptr;
-    return OpenXlsStream(std::move(stream), limits);
+    return OpenXlsStream(std::make_unique<StreamBytes>(std::move(stream)), limits);
 }
 
 }  // namespace sheets

@@ -10,6 +10,7 @@
 
 #include "codec/gdiplus_session.h"
 #include "codec/rotate.h"
+#include "platform/gui/drawing_panel.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "common/program_records.h"
@@ -251,6 +252,82 @@ TEST_F(RotateImage, TargetIsReplacedThroughTheOneWriter) {
     if (root) {
         EXPECT_EQ(st.st_uid, 1234u);
         EXPECT_EQ(st.st_gid, 4321u);
+    }
+}
+
+// A caller that has just written the source from its picture hands the picture over: the
+// turned canvas it gets back, and the target written, are exactly what turning the file
+// gives, for shapes that fill the turn's tiles partly, odd row lengths, and alpha bytes the
+// source format does not carry.
+TEST_F(RotateImage, AHandedOverPictureTurnsLikeItsFile) {
+    const struct {
+        int width, height;
+    } shapes[] = {{1, 1}, {5, 3}, {2, 7}, {131, 67}};
+    for (const auto& shape : shapes) {
+        QImage picture(shape.width, shape.height, QImage::Format_RGB32);
+        for (int y = 0; y < shape.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < shape.width; ++x) row[x] = static_cast<uint32_t>(x << 16 | y << 4 | (x + y) % 7);
+        }
+        const std::string source = Write("临时E.bmp", gui::BmpFileOf(picture));
+        for (const float angle : {90.0f, -90.0f, 180.0f, 0.0f, 30.0f}) {
+            SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " by " << angle);
+            ASSERT_TRUE(RotateImageFile(source, Path("from file.bmp"), angle, 0xFF8040, kEncoderBmp, true));
+            const Image fromFile = imaging::DecodeFile(Path("from file.bmp"));
+            for (const bool scratch : {false, true}) {
+                Image turned;
+                ASSERT_TRUE(RotateImageFile(source, Path("临时F.bmp"), angle, 0xFF8040, kEncoderBmp, true,
+                                            RotateHandOff{&picture, &turned, scratch}));
+                EXPECT_EQ(turned.width, fromFile.width);
+                EXPECT_EQ(turned.height, fromFile.height);
+                EXPECT_EQ(turned.pixels, fromFile.pixels);
+                EXPECT_EQ(testsupport::ReadBytes(Path("临时F.bmp")), testsupport::ReadBytes(Path("from file.bmp")));
+            }
+        }
+    }
+}
+
+// Without a format the source's own one would have to be read: refused, and the caller's
+// canvas of an earlier turn is not left standing for a failed one.
+TEST_F(RotateImage, AHandOverFailsWithoutAFormatOrAPicture) {
+    const QImage picture(4, 3, QImage::Format_RGB32);
+    const QImage none;
+    const std::string source = Write("临时E.bmp", gui::BmpFileOf(picture));
+    Image turned = Numbered(2, 2);
+    EXPECT_FALSE(RotateImageFile(source, Path("临时F.bmp"), 90, 0xFFFFFF, kEncoderBmp, false,
+                                 RotateHandOff{&picture, &turned}));
+    EXPECT_TRUE(turned.empty());
+    turned = Numbered(2, 2);
+    EXPECT_FALSE(RotateImageFile(source, Path("临时F.bmp"), 90, 0xFFFFFF, kEncoderBmp, true,
+                                 RotateHandOff{&none, &turned}));
+    EXPECT_TRUE(turned.empty());
+    EXPECT_NE(access(Path("临时F.bmp").c_str(), F_OK), 0);
+}
+
+// A picture large enough to be turned in bands on several threads, with a band cut short at
+// the bottom: every pixel lands where it belongs, both ways.
+TEST_F(RotateImage, APhotoTurnedInBandsMissesNoPixel) {
+    const int w = 1500, h = 2100;
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | static_cast<uint32_t>(x << 12 | y);
+    }
+    const std::string source = Write("临时E.bmp", gui::BmpFileOf(picture));
+    for (const float angle : {90.0f, -90.0f}) {
+        SCOPED_TRACE(angle);
+        Image turned;
+        ASSERT_TRUE(RotateImageFile(source, Path("临时F.bmp"), angle, 0xFFFFFF, kEncoderBmp, true,
+                                    RotateHandOff{&picture, &turned, true}));
+        ASSERT_EQ(turned.width, h);
+        ASSERT_EQ(turned.height, w);
+        int wrong = 0;
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < h; ++x) {
+                const QPoint from = angle > 0 ? QPoint(y, h - 1 - x) : QPoint(w - 1 - y, x);
+                wrong += turned.at(x, y) != static_cast<uint32_t>(picture.pixel(from));
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

@@ -134,6 +134,22 @@ TEST_F(FilesTest, AtomicWriteCreatesAndReplacesKeepingPermissions) {
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"设置.ini"});
 }
 
+// A scratch file is replaced as whole as any other, only not flushed: a write that cannot
+// finish leaves the old bytes and no temporary behind.
+TEST_F(FilesTest, ScratchFilesAreReplacedWhole) {
+    const std::string path = dir_ + "临时F.bmp";
+    ASSERT_TRUE(ReplaceScratchFile(path, std::vector<uint8_t>{'o', 'l', 'd'}));
+    ASSERT_TRUE(ReplaceScratchFile(path, std::vector<uint8_t>{'n', 'e', 'w', '!'}));
+    EXPECT_EQ(Content(path), "new!");
+    {
+        FileSizeLimit limit(64);
+        EXPECT_FALSE(ReplaceScratchFile(path, std::vector<uint8_t>(4096, 'n')));
+    }
+    EXPECT_EQ(Content(path), "new!");
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"临时F.bmp"});
+    EXPECT_FALSE(ReplaceScratchFile(dir_ + "no-such-folder/x", std::vector<uint8_t>{'x'}));
+}
+
 TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporary) {
     const std::string path = dir_ + "photo.bmp";
     ASSERT_TRUE(WriteFileAtomically(path, std::string("old content")));

@@ -39,7 +39,9 @@ TEST(CurPointers, DamagedBytesAreNoPointer) {
     EXPECT_TRUE(gui::CursorImageOf(icon).isNull());
     // Without its mask the picture is still a pointer, drawn whole.
     const QImage unmasked = gui::CursorImageOf(good.left(good.size() - 128));
-    if (!unmasked.isNull()) EXPECT_EQ(qAlpha(unmasked.pixel(0, 0)), 255);
+    if (!unmasked.isNull()) {
+        EXPECT_EQ(qAlpha(unmasked.pixel(0, 0)), 255);
+    }
 }
 
 }  // namespace

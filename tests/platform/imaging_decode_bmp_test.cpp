@@ -7,6 +7,7 @@
 
 #include "common/test_support.h"
 #include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
 #include "platform/imaging_test_files.h"
 
 namespace {
@@ -41,6 +42,23 @@ TEST(ImagingDecodeBmp, EveryDepthHeaderAndRowOrderGivesTheSamePicture) {
         ASSERT_EQ(image.width, 3);
         ASSERT_EQ(image.height, 2);
         EXPECT_EQ(image.pixels, Expected(c.bpp == 1 ? 2 : 6));
+    }
+}
+
+// 24-bit rows of every length modulo four (so every amount of row padding), and a file that
+// ends right after its last pixel, come back from the writer through the reader unchanged.
+TEST(ImagingDecodeBmp, TwentyFourBitRowsOfEveryLengthRoundTrip) {
+    for (int width = 1; width <= 9; ++width) {
+        SCOPED_TRACE(width);
+        Image picture = imaging::MakeImage(width, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) picture.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x302010);
+        Bytes bytes = imaging::EncodeBmp24(picture);
+        ASSERT_EQ(bytes.size(), 54u + 3u * ((width * 3u + 3u) & ~3u));
+        EXPECT_EQ(imaging::Decode(bytes).pixels, picture.pixels);
+        // The top row is the last in the file: without its padding it is still whole.
+        bytes.resize(bytes.size() - ((width * 3u + 3u) & ~3u) + width * 3u);
+        EXPECT_EQ(imaging::Decode(bytes).pixels, picture.pixels);
     }
 }
 

@@ -1,10 +1,13 @@
 // The workbook reader on fixtures from real writers, its text forms and its limits.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -348,3 +351,101 @@ TEST(SheetsTable, CellsInAnyOrderLookedUpByRowAndColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Le32(const std::string& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+void SetLe32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// The same compound file with the workbook stream's sectors laid out in reverse order (FAT and
+// directory mended), as a file edited in place may leave them. Small files only: one FAT
+// sector list in the header, 512-byte sectors, the stream's entry in the directory's first
+// sector.
+std::string WithWorkbookSectorsReversed(std::string b) {
+    auto offset = [](uint32_t s) { return (size_t{s} + 1) * 512; };
+    std::vector<uint32_t> fatSectors;
+    for (uint32_t i = 0; i < Le32(b, 0x2C); ++i) fatSectors.push_back(Le32(b, 0x4C + 4 * i));
+    auto fatAt = [&](uint32_t s) { return offset(fatSectors.at(s / 128)) + (s % 128) * 4; };
+    const size_t dir = offset(Le32(b, 0x30));
+    size_t entry = 0;
+    for (size_t e = dir; e < dir + 512; e += 128) {
+        if (b[e + 0x42] == 2 && b[e] == 'W') entry = e;
+    }
+    EXPECT_NE(entry, 0u);
+    if (Le32(b, entry + 0x78) < 4096) return b;  // in the mini stream: read from memory
+    std::vector<uint32_t> chain;
+    for (uint32_t s = Le32(b, entry + 0x74); s < 0xFFFFFFFA; s = Le32(b, fatAt(s))) chain.push_back(s);
+    std::vector<std::string> data;
+    for (uint32_t s : chain) data.push_back(b.substr(offset(s), 512));
+    const size_t n = chain.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t place = chain[n - 1 - i];
+        b.replace(offset(place), 512, data[i]);
+        SetLe32(b, fatAt(place), i + 1 < n ? chain[n - 2 - i] : 0xFFFFFFFE);
+    }
+    SetLe32(b, entry + 0x74, chain[n - 1]);
+    return b;
+}
+
+std::vector<std::string> AllTexts(const sheets::SheetTable& t) {
+    std::vector<std::string> texts;
+    for (uint32_t r = 0; r < t.Rows(); ++r) {
+        for (uint32_t c = 0; c < t.Columns(); ++c) texts.emplace_back(t.Text(r, c));
+    }
+    return texts;
+}
+
+}  // namespace
+
+// An .xls opened from its file is read from the file sector by sector: every sheet must come out
+// as from the bytes in memory, however the stream's sectors lie in the file.
+TEST(SheetsReader, XlsFromTheFileReadsAsFromTheBytes) {
+    testsupport::ScratchDir dir("sheets");
+    for (const char* file : {"roster_lo.xls", "class_xlwt.xls", "two_xlwt.xls", "long_sst_xlwt.xls"}) {
+        const std::string bytes = ReadAll(Fixture(file));
+        for (const bool reversed : {false, true}) {
+            const std::string laid = reversed ? WithWorkbookSectorsReversed(bytes) : bytes;
+            const std::string path = dir.path() + file;
+            testsupport::WriteBytes(path, std::vector<uint8_t>(laid.begin(), laid.end()));
+            auto fromFile = sheets::OpenWorkbook(path);
+            auto fromBytes = sheets::OpenXlsBytes(bytes);
+            ASSERT_TRUE(fromFile && fromBytes) << file << (reversed ? " reversed" : "");
+            ASSERT_EQ(fromFile->SheetNames(), fromBytes->SheetNames()) << file;
+            for (size_t i = 0; i < fromBytes->SheetNames().size(); ++i) {
+                sheets::SheetTable a, b;
+                EXPECT_EQ(sheets::ReadSheetTable(*fromFile, i, a), sheets::ReadSheetTable(*fromBytes, i, b));
+                EXPECT_EQ(AllTexts(a), AllTexts(b)) << file << " sheet " << i << (reversed ? " reversed" : "");
+                EXPECT_GT(a.CellCount() + i, 0u) << file;
+            }
+        }
+    }
+}
+
+// A workbook rewritten while it is open no longer matches the places found when it was opened:
+// its sheets read as unreadable, not as bytes from wherever they now lie.
+TEST(SheetsReader, XlsChangedAfterOpeningReadsNothing) {
+    testsupport::ScratchDir dir("sheets");
+    const std::string path = dir.path() + "roster.xls";
+    std::string bytes = ReadAll(Fixture("long_sst_xlwt.xls"));
+    testsupport::WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    auto book = sheets::OpenWorkbook(path);
+    ASSERT_TRUE(book);
+    // Overwritten in place, as some editors save (one that writes a new file and renames it
+    // leaves the open file as it was, and that one reads on unchanged).
+    std::reverse(bytes.begin() + 512, bytes.end());
+    {
+        std::fstream in(path, std::ios::in | std::ios::out | std::ios::binary);
+        in.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    sheets::SheetTable t;
+    EXPECT_FALSE(sheets::ReadSheetTable(*book, 0, t));
+    EXPECT_EQ(t.CellCount(), 0u);
+}

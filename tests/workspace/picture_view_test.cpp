@@ -312,7 +312,9 @@ TEST_F(PictureViewTest, AWheelStepMakesTheBackBufferOnceFromThePicture) {
         QWheelEvent wheel(QPointF(20, 20), ui.可视画板->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120 * notches),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(ui.可视画板, &wheel);
-        const QImage want = gui::StretchImage(picture, PictureView.zoomedWidth, PictureView.zoomedHeight);
+        // Qt's own smooth scaling of the picture is the reference, pixel for pixel.
+        const QImage want = picture.scaled(PictureView.zoomedWidth, PictureView.zoomedHeight, Qt::IgnoreAspectRatio,
+                                           Qt::SmoothTransformation);
         ASSERT_EQ(ui.后台画板->Bitmap().size(), want.size());
         EXPECT_TRUE(ui.后台画板->Bitmap() == want);
     }
@@ -321,6 +323,46 @@ TEST_F(PictureViewTest, AWheelStepMakesTheBackBufferOnceFromThePicture) {
     RebuildView();
     ui.后台画板->SetPixel(0, 0, Qt::black);
     EXPECT_EQ(PictureView.pictureHandle.pixel(0, 0), picture.pixel(0, 0));
+}
+
+// A rebuild at the zoomed size of the last one keeps its back buffer only while neither the
+// picture nor the back buffer was touched since.
+TEST_F(PictureViewTest, ARebuildAtTheSameSizeNeverShowsAStaleBackBuffer) {
+    const QImage picture = Coded(900, 700);
+    Show(picture, 0.9);
+    const QImage zoomed = picture.scaled(810, 630, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_TRUE(ui.后台画板->Bitmap() == zoomed);
+
+    // Nothing changed: the back buffer is kept as it is, not stretched again.
+    const uchar* bits = ui.后台画板->Bitmap().constBits();
+    RebuildView();
+    EXPECT_EQ(ui.后台画板->Bitmap().constBits(), bits);
+    EXPECT_TRUE(ui.后台画板->Bitmap() == zoomed);
+
+    // Drawn on, as the rotation does before it rebuilds: made afresh from the picture.
+    ui.后台画板->FillRect(QRect(0, 0, 810, 630), Qt::black);
+    RebuildView();
+    EXPECT_TRUE(ui.后台画板->Bitmap() == zoomed);
+
+    // The picture changed in place, same size: the back buffer shows the new pixels, at
+    // zoom 1 (where it shares the picture's pixels) as at any other zoom.
+    for (double zoom : {0.9, 1.0}) {
+        SCOPED_TRACE(zoom);
+        PictureView.pictureHandle = picture;
+        PictureView.zoom = zoom;
+        RebuildView();
+        PictureView.pictureHandle.fill(qRgb(10, 200, 30));
+        RebuildView();
+        const QImage want = PictureView.pictureHandle.scaled(PictureView.zoomedWidth, PictureView.zoomedHeight,
+                                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_TRUE(ui.后台画板->Bitmap() == want);
+        EXPECT_EQ(ui.可视画板->Pixel(5, 5).rgb(), qRgb(10, 200, 30));
+    }
+
+    // Another picture of the same size replaces it on the next rebuild.
+    PictureView.pictureHandle = Plain(900, 700, QColor(0, 0, 255));
+    RebuildView();
+    EXPECT_EQ(ui.后台画板->Bitmap().pixel(400, 300), qRgb(0, 0, 255));
 }
 
 }  // namespace
