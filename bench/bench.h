@@ -2,14 +2,14 @@
 // measured in the same run; none passes or fails on time.
 #pragma once
 
-int BenchDecode(int argc, char** argv);   // decode FILE
-int BenchRebuild(int argc, char** argv);  // rebuild FILE
-int BenchJpegFit(int argc, char** argv);  // jpegfit IMAGE TARGET_KB
-int BenchBatchShot(int argc, char** argv);   // batchshot
-int BenchBatchSoak(int argc, char** argv);   // batchsoak N
-int BenchStroke(int argc, char** argv);   // stroke FILE
-int BenchPreview(int argc, char** argv);   // preview [SECONDS]
-int BenchSnapshot(int argc, char** argv);  // snapshot [CLICKS]
-int BenchWorkbook(int argc, char** argv);  // workbook FILE
-int BenchRotate(int argc, char** argv);   // rotate FILE
-int BenchPaste(int argc, char** argv);    // paste FILE
+int BenchDecode(int argc, char** argv);     // decode FILE
+int BenchRebuild(int argc, char** argv);    // rebuild FILE
+int BenchJpegFit(int argc, char** argv);    // jpegfit IMAGE TARGET_KB
+int BenchBatchShot(int argc, char** argv);  // batchshot
+int BenchBatchSoak(int argc, char** argv);  // batchsoak N
+int BenchStroke(int argc, char** argv);     // stroke FILE
+int BenchPreview(int argc, char** argv);    // preview [SECONDS]
+int BenchSnapshot(int argc, char** argv);   // snapshot [CLICKS]
+int BenchWorkbook(int argc, char** argv);   // workbook FILE
+int BenchRotate(int argc, char** argv);     // rotate FILE
+int BenchPaste(int argc, char** argv);      // paste FILE

@@ -50,7 +50,8 @@ bool OpenBatchCamera(Session& s) {
     Main().像宽编辑框->SetTextFromCode(QStringLiteral("358"));
     Main().像高编辑框->SetTextFromCode(QStringLiteral("441"));
     Main().数值编辑框->SetTextFromCode(QStringLiteral("30"));
-    if (!QTest::qWaitFor([] { return !Camera().视频设备1->RenderedFrame().isNull(); }, 10000)) return false;
+    if (!QTest::qWaitFor([] { return !Camera().视频设备1->RenderedFrame().isNull(); }, 10000))
+        return false;
     Camera().批量速拍选择框->click();  // as the user ticks it
     return BatchSession.batchModeOn == 1;
 }
@@ -91,7 +92,8 @@ void Finish(const Session& s) {
 
 // The application with the batch camera open in a naming mode (JPG, no shutter sound), then
 // `measure` on it; the exit status.
-int RunWithBatchCamera(char* program, int namingMode, const std::function<void(Session&)>& measure) {
+int RunWithBatchCamera(char* program, int namingMode,
+                       const std::function<void(Session&)>& measure) {
     benchcamera::UseLiveSourceOffscreen();
     int qtArgc = 1;
     char* qtArgv[] = {program, nullptr};
@@ -123,12 +125,17 @@ void MeasureShots(Session& s) {
     for (int n = 1; n <= 10000; ++n) std::ofstream(full + "/" + SequenceNumberText(n) + ".JPG");
     const double crowded = run(full);
 
-    std::printf("frame 358 x 441, JPG target 30 KB, source 1280 x 720 at 30 frames/s (period %.2f ms)\n",
-                benchcamera::kFramePeriodMs);
-    std::printf("press -> file closed, median of %d, empty folder      %8.2f ms  ratio to frame period %.3f\n",
-                kShots, empty, empty / benchcamera::kFramePeriodMs);
-    std::printf("press -> file closed, median of %d, 10,000 photos     %8.2f ms  ratio to frame period %.3f\n",
-                kShots, crowded, crowded / benchcamera::kFramePeriodMs);
+    std::printf(
+        "frame 358 x 441, JPG target 30 KB, source 1280 x 720 at 30 frames/s (period %.2f ms)\n",
+        benchcamera::kFramePeriodMs);
+    std::printf(
+        "press -> file closed, median of %d, empty folder      %8.2f ms  ratio to frame period "
+        "%.3f\n",
+        kShots, empty, empty / benchcamera::kFramePeriodMs);
+    std::printf(
+        "press -> file closed, median of %d, 10,000 photos     %8.2f ms  ratio to frame period "
+        "%.3f\n",
+        kShots, crowded, crowded / benchcamera::kFramePeriodMs);
     std::printf("10,000 photos / empty folder                                       ratio %.3f\n",
                 crowded / empty);
 }
@@ -147,10 +154,11 @@ void MeasureSoak(Session& s, int shots) {
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     const long rssEnd = PeakRssKb();
     const size_t files = FileCount(BatchSettings.saveDir);
-    std::printf("shots %d in %.1f s (%.1f per second), distinct files %zu%s\n", shots, seconds, shots / seconds,
-                files, files == static_cast<size_t>(shots) ? "" : "  <-- MISSING PHOTOS");
-    std::printf("peak RSS after 100 shots %ld KB, at the end %ld KB, ratio %.3f\n", rssAfter100, rssEnd,
-                static_cast<double>(rssEnd) / rssAfter100);
+    std::printf("shots %d in %.1f s (%.1f per second), distinct files %zu%s\n", shots, seconds,
+                shots / seconds, files,
+                files == static_cast<size_t>(shots) ? "" : "  <-- MISSING PHOTOS");
+    std::printf("peak RSS after 100 shots %ld KB, at the end %ld KB, ratio %.3f\n", rssAfter100,
+                rssEnd, static_cast<double>(rssEnd) / rssAfter100);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "codec/picture_qimage.h"
 #include "platform/imaging/decode.h"
 
-
 namespace {
 
 constexpr int kRuns = 9;
@@ -31,7 +30,8 @@ template <typename F>
 double TimeMs(F&& f) {
     const auto start = std::chrono::steady_clock::now();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // Runs djpeg once on the file; false when it cannot be started or fails.
@@ -85,11 +85,15 @@ int BenchDecode(int argc, char** argv) {
                 return !held.isNull();
             }));
         }
-        std::printf("open: peak %.1f MB = %.2f x the raw picture (%.1f MB)\n", open.peakMb, open.peakMb / rawMb, rawMb);
+        std::printf("open: peak %.1f MB = %.2f x the raw picture (%.1f MB)\n", open.peakMb,
+                    open.peakMb / rawMb, rawMb);
         if (format == imaging::Format::Jpeg) {
             bench::Cost djpeg;
-            for (int i = 0; i < 3; ++i) djpeg.KeepBest(bench::CostOfProgram({"djpeg", "-outfile", "/dev/null", path}));
-            if (djpeg.ok) std::printf("djpeg: peak %.1f MB; open / djpeg %.2f\n", djpeg.peakMb, open.peakMb / djpeg.peakMb);
+            for (int i = 0; i < 3; ++i)
+                djpeg.KeepBest(bench::CostOfProgram({"djpeg", "-outfile", "/dev/null", path}));
+            if (djpeg.ok)
+                std::printf("djpeg: peak %.1f MB; open / djpeg %.2f\n", djpeg.peakMb,
+                            open.peakMb / djpeg.peakMb);
         }
     }
     if (format == imaging::Format::Jpeg) {

@@ -46,8 +46,9 @@ struct Row {
 };
 
 void Print(const Row& r, double target) {
-    std::printf("  %-20s quality %4d  bytes %8lld %s  wall %9.2f ms  cpu %9.2f ms  peak %8.1f MB\n", r.name,
-                r.quality, r.bytes, r.bytes >= 0 && r.bytes <= target ? "(fits)   " : "(too big)", r.cost.wallMs,
+    std::printf("  %-20s quality %4d  bytes %8lld %s  wall %9.2f ms  cpu %9.2f ms  peak %8.1f MB\n",
+                r.name, r.quality, r.bytes,
+                r.bytes >= 0 && r.bytes <= target ? "(fits)   " : "(too big)", r.cost.wallMs,
                 r.cost.cpuMs, r.cost.peakMb);
 }
 
@@ -86,16 +87,19 @@ int BenchJpegFit(int argc, char** argv) {
         return 1;
     }
     const double rawMb = static_cast<double>(image.pixels.size()) * 4 / (1024.0 * 1024.0);
-    std::printf("jpegfit %s: %d x %d (raw %.1f MB), target %s KB = %.0f bytes, %u processors, best of %d\n",
-                path.c_str(), image.width, image.height, rawMb, kbText.c_str(), target,
-                std::thread::hardware_concurrency(), runs);
+    std::printf(
+        "jpegfit %s: %d x %d (raw %.1f MB), target %s KB = %.0f bytes, %u processors, best of %d\n",
+        path.c_str(), image.width, image.height, rawMb, kbText.c_str(), target,
+        std::thread::hardware_concurrency(), runs);
     std::printf("  decode (ours, not part of the searches below) %.2f ms\n", decodeSeconds * 1000);
 
     // The answers, once in this process; the costs in children.
     const codec::JpegFit ours = codec::FitJpegQuality(image, target, 0);
     const codec::JpegFit plain = codec::FitJpegQualitySequential(
-        codec::WholeFileEncoder([&image](int q) { return imaging::EncodeJpeg(image, q); }), target, 0);
-    const bool same = plain.outcome == ours.outcome && plain.quality == ours.quality && plain.bytes == ours.bytes;
+        codec::WholeFileEncoder([&image](int q) { return imaging::EncodeJpeg(image, q); }), target,
+        0);
+    const bool same =
+        plain.outcome == ours.outcome && plain.quality == ours.quality && plain.bytes == ours.bytes;
 
     Row oursRow, plainRow, magickRow;
     oursRow.name = "ours";
@@ -111,7 +115,8 @@ int BenchJpegFit(int argc, char** argv) {
         }));
         plainRow.cost.KeepBest(bench::CostInChild([&] {
             codec::FitJpegQualitySequential(
-                codec::WholeFileEncoder([&image](int q) { return imaging::EncodeJpeg(image, q); }), target, 0);
+                codec::WholeFileEncoder([&image](int q) { return imaging::EncodeJpeg(image, q); }),
+                target, 0);
             return true;
         }));
     }
@@ -126,13 +131,16 @@ int BenchJpegFit(int argc, char** argv) {
         const std::string qualityFile = std::string(folder) + "/quality.txt";
         const std::string convert = Program("/usr/bin/convert", "convert");
         for (int run = 0; run < runs; ++run) {
-            magickRow.cost.KeepBest(bench::CostOfProgram({convert, path, "-define", "jpeg:extent=" + kbText + "kb", out}));
+            magickRow.cost.KeepBest(bench::CostOfProgram(
+                {convert, path, "-define", "jpeg:extent=" + kbText + "kb", out}));
         }
         struct stat st;
         if (magickRow.cost.ok && stat(out.c_str(), &st) == 0) {
             magickRan = true;
             magickRow.bytes = static_cast<long long>(st.st_size);
-            if (bench::CostOfProgram({Program("/usr/bin/identify", "identify"), "-format", "%Q", out}, qualityFile).ok) {
+            if (bench::CostOfProgram(
+                    {Program("/usr/bin/identify", "identify"), "-format", "%Q", out}, qualityFile)
+                    .ok) {
                 imaging::Bytes text;
                 if (imaging::ReadFileBytes(qualityFile, text)) {
                     magickRow.quality = std::atoi(std::string(text.begin(), text.end()).c_str());
@@ -153,15 +161,17 @@ int BenchJpegFit(int argc, char** argv) {
     }
     std::printf("  ours = plain sequential (quality and bytes): %s%s\n", same ? "yes" : "NO",
                 stable ? "" : " (but a timed run of ours disagreed)");
-    std::printf("  ours peak with the picture held: %.1f MB = %.2f x the raw picture\n", oursRow.cost.peakMb + rawMb,
-                (oursRow.cost.peakMb + rawMb) / rawMb);
-    std::printf("  ours / plain sequential: wall %.3f  cpu %.3f\n", oursRow.cost.wallMs / plainRow.cost.wallMs,
+    std::printf("  ours peak with the picture held: %.1f MB = %.2f x the raw picture\n",
+                oursRow.cost.peakMb + rawMb, (oursRow.cost.peakMb + rawMb) / rawMb);
+    std::printf("  ours / plain sequential: wall %.3f  cpu %.3f\n",
+                oursRow.cost.wallMs / plainRow.cost.wallMs,
                 oursRow.cost.cpuMs / plainRow.cost.cpuMs);
     if (magickRan) {
         const double decodeMs = decodeSeconds * 1000;
-        std::printf("  ours / ImageMagick: wall %.3f  cpu %.3f  (with our decode added: wall %.3f)\n",
-                    oursRow.cost.wallMs / magickRow.cost.wallMs, oursRow.cost.cpuMs / magickRow.cost.cpuMs,
-                    (oursRow.cost.wallMs + decodeMs) / magickRow.cost.wallMs);
+        std::printf(
+            "  ours / ImageMagick: wall %.3f  cpu %.3f  (with our decode added: wall %.3f)\n",
+            oursRow.cost.wallMs / magickRow.cost.wallMs, oursRow.cost.cpuMs / magickRow.cost.cpuMs,
+            (oursRow.cost.wallMs + decodeMs) / magickRow.cost.wallMs);
         std::printf("  quality ours - ImageMagick: %+d\n", oursRow.quality - magickRow.quality);
     }
     return same && stable ? 0 : 1;

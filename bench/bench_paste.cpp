@@ -18,7 +18,6 @@
 
 namespace {
 
-
 constexpr int kKeyV = 86;
 constexpr int kCtrl = 1;
 
@@ -41,7 +40,8 @@ int BenchPaste(int argc, char** argv) {
 
     const imaging::Bytes png = imaging::EncodePng(decoded);
     auto* data = new QMimeData;
-    data->setData("image/png", QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    data->setData("image/png", QByteArray(reinterpret_cast<const char*>(png.data()),
+                                          static_cast<qsizetype>(png.size())));
     clipboard->setMimeData(data);
     PictureView.pictureHandle = QImage();
     const double pngMs = bench::BestMs(2, [] { OnViewPanelKeyDown(kKeyV, kCtrl); });
@@ -49,8 +49,8 @@ int BenchPaste(int argc, char** argv) {
 
     std::printf("picture               %d x %d\n", decoded.width, decoded.height);
     std::printf("decode FILE           %9.2f ms\n", decodeMs);
-    std::printf("paste, Qt picture     %9.2f ms  ratio to decode %.3f (goal <= 1.5)%s\n", qtMs, qtMs / decodeMs,
-                qtOk ? "" : "  FAILED");
+    std::printf("paste, Qt picture     %9.2f ms  ratio to decode %.3f (goal <= 1.5)%s\n", qtMs,
+                qtMs / decodeMs, qtOk ? "" : "  FAILED");
     std::printf("paste, image/png      %9.2f ms  ratio to decode %.3f%s\n", pngMs, pngMs / decodeMs,
                 pngOk ? "" : "  FAILED");
     return 0;

@@ -20,7 +20,8 @@ imaging::Image DecodeForBench(const char* path, int runs, double* decodeMs) {
     imaging::Image decoded;
     const double ms = BestMs(runs, [&] { decoded = imaging::DecodeFile(path); });
     if (decodeMs) *decodeMs = ms;
-    if (decoded.empty()) std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
+    if (decoded.empty())
+        std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
     return decoded;
 }
 

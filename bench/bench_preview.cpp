@@ -1,14 +1,14 @@
 // pelmaro-bench preview: ten seconds of live preview of a 1280 x 720, 30 fps source in a real
 // CameraWindow (offscreen), against gst-launch-1.0 converting the same source for the same time.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include "bench/bench.h"
 #include "bench/bench_camera.h"
@@ -29,7 +29,8 @@ void UseLiveSourceOffscreen() {
 bool OpenCameraOnLiveSource() {
     LoadMainWindow();
     Main().menuShoot->trigger();
-    if (CameraPreview.windowOpen == 1 && Camera().拍照按钮->text() == QString::fromUtf8(kCaptionConnected)) {
+    if (CameraPreview.windowOpen == 1 &&
+        Camera().拍照按钮->text() == QString::fromUtf8(kCaptionConnected)) {
         return true;
     }
     std::fprintf(stderr, "pelmaro-bench: the camera window did not connect the source\n");
@@ -39,7 +40,8 @@ bool OpenCameraOnLiveSource() {
 double ProcessCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
+           u.ru_stime.tv_usec / 1e6;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -57,15 +59,27 @@ namespace {
 // live source: 30 frames a second); -1 when it cannot be run.
 double BaselineCpuSeconds(int seconds) {
     const std::string buffers = "num-buffers=" + std::to_string(seconds * 30);
-    const char* args[] = {"gst-launch-1.0", "-q", "videotestsrc", "is-live=true", buffers.c_str(), "!",
-                          "video/x-raw,width=1280,height=720,framerate=30/1", "!", "videoconvert",
-                          "!", "fakesink", nullptr};
+    const char* args[] = {"gst-launch-1.0",
+                          "-q",
+                          "videotestsrc",
+                          "is-live=true",
+                          buffers.c_str(),
+                          "!",
+                          "video/x-raw,width=1280,height=720,framerate=30/1",
+                          "!",
+                          "videoconvert",
+                          "!",
+                          "fakesink",
+                          nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, const_cast<char**>(args), environ) != 0) return -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, const_cast<char**>(args), environ) != 0)
+        return -1;
     int status = 0;
     rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
+           u.ru_stime.tv_usec / 1e6;
 }
 
 }  // namespace
@@ -99,6 +113,7 @@ int BenchPreview(int argc, char** argv) {
     std::printf("  preview ticks               %zu\n", agesMs.size());
     std::printf("  frame age at a tick         median %.1f ms, p90 %.1f ms, max %.1f ms\n", median,
                 benchcamera::Percentile(agesMs, 0.9), benchcamera::Percentile(agesMs, 1.0));
-    std::printf("  median age / frame period   %.2f (goal <= 1)\n", median / benchcamera::kFramePeriodMs);
+    std::printf("  median age / frame period   %.2f (goal <= 1)\n",
+                median / benchcamera::kFramePeriodMs);
     return 0;
 }

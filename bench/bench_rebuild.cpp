@@ -3,25 +3,25 @@
 // wheel steps are sent to the view, in and out over several notches; each step's time is
 // printed with its ratio to the decode, then a rebuild that changes nothing, and the peak
 // memory of the steps against the picture plus the largest back buffer.
+#include <fcntl.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/bench.h"
-#include "bench/offscreen_app.h"
 #include "bench/measure.h"
+#include "bench/offscreen_app.h"
 #include "codec/picture_qimage.h"
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/fatal.h"
 #include "platform/imaging/decode.h"
-#include "workspace/picture_view.h"
 #include "workspace/main_window.h"
+#include "workspace/picture_view.h"
 #include "workspace/records.h"
 
 namespace {
@@ -47,8 +47,8 @@ void ResetPeakMemory() {
 void Wheel(int notches) {
     QWidget* view = Main().可视画板;
     const QPointF at(view->width() / 2.0, view->height() / 2.0);
-    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &event);
 }
 
@@ -92,8 +92,8 @@ int BenchRebuild(int argc, char** argv) {
 
     std::printf("picture           %d x %d (%.1f MB)\n", w, h, pictureMb);
     std::printf("decode            %9.2f ms (best of 3)\n", decodeMs);
-    std::printf("rebuild fitted    %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n", fittedMs, fitted, fittedW,
-                fittedH, fittedMs / decodeMs);
+    std::printf("rebuild fitted    %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n",
+                fittedMs, fitted, fittedW, fittedH, fittedMs / decodeMs);
 
     // Real wheel steps from zoom 1: four notches in, eight out, four in again.
     std::vector<int> steps;
@@ -106,24 +106,30 @@ int BenchRebuild(int argc, char** argv) {
     for (int notches : steps) {
         const double ms = TimeMs([&] { Wheel(notches); });
         times.push_back(ms);
-        const double backMb = static_cast<double>(PictureView.zoomedWidth) * PictureView.zoomedHeight * 4 / (1024.0 * 1024.0);
+        const double backMb = static_cast<double>(PictureView.zoomedWidth) *
+                              PictureView.zoomedHeight * 4 / (1024.0 * 1024.0);
         largestBackMb = std::max(largestBackMb, backMb);
-        std::printf("wheel %+d -> zoom %.4f  %5d x %-5d %8.2f ms  ratio to decode %.3f\n", notches, PictureView.zoom,
-                    PictureView.zoomedWidth, PictureView.zoomedHeight, ms, ms / decodeMs);
+        std::printf("wheel %+d -> zoom %.4f  %5d x %-5d %8.2f ms  ratio to decode %.3f\n", notches,
+                    PictureView.zoom, PictureView.zoomedWidth, PictureView.zoomedHeight, ms,
+                    ms / decodeMs);
     }
     const long peakKb = bench::StatusKb("VmHWM");
     // A rebuild that changes neither the picture nor the zoom (a window resize, a refused
     // step) at the zoom the steps ended on.
     double sameMs = 1e300;
     for (int i = 0; i < 3; ++i) sameMs = std::min(sameMs, TimeMs([] { RebuildView(); }));
-    std::printf("rebuild same size %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n", sameMs, PictureView.zoom,
-                PictureView.zoomedWidth, PictureView.zoomedHeight, sameMs / decodeMs);
+    std::printf("rebuild same size %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n", sameMs,
+                PictureView.zoom, PictureView.zoomedWidth, PictureView.zoomedHeight,
+                sameMs / decodeMs);
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("wheel steps       median %.2f ms (ratio %.3f), slowest %.2f ms (ratio %.3f)\n", sorted[sorted.size() / 2],
-                sorted[sorted.size() / 2] / decodeMs, sorted.back(), sorted.back() / decodeMs);
+    std::printf("wheel steps       median %.2f ms (ratio %.3f), slowest %.2f ms (ratio %.3f)\n",
+                sorted[sorted.size() / 2], sorted[sorted.size() / 2] / decodeMs, sorted.back(),
+                sorted.back() / decodeMs);
     const double peakMb = (peakKb - baseKb) / 1024.0;
-    std::printf("wheel steps peak  %.1f MB over the window alone; picture + largest back buffer %.1f MB (ratio %.2f)\n",
-                peakMb, pictureMb + largestBackMb, peakMb / (pictureMb + largestBackMb));
+    std::printf(
+        "wheel steps peak  %.1f MB over the window alone; picture + largest back buffer %.1f MB "
+        "(ratio %.2f)\n",
+        peakMb, pictureMb + largestBackMb, peakMb / (pictureMb + largestBackMb));
     return 0;
 }

@@ -52,7 +52,8 @@ int BenchRotate(int argc, char** argv) {
         return 1;
     }
     bench::Cost magick;
-    for (int i = 0; i < 3; ++i) magick.KeepBest(bench::CostOfProgram({"convert", in, "-rotate", "90", out}));
+    for (int i = 0; i < 3; ++i)
+        magick.KeepBest(bench::CostOfProgram({"convert", in, "-rotate", "90", out}));
     const double magickMs = magick.wallMs;
     const bool converted = magick.ok;
     std::remove(in.c_str());

@@ -43,6 +43,7 @@ int BenchSnapshot(int argc, char** argv) {
     std::printf("snapshot of 1280x720 live video (412x309 as shown), %d clicks\n", runs);
     std::printf("  click to MainWindow showing it  median %.2f ms, max %.2f ms\n", median,
                 benchcamera::Percentile(ms, 1.0));
-    std::printf("  median / frame period (33.3 ms) %.2f (goal <= 1)\n", median / benchcamera::kFramePeriodMs);
+    std::printf("  median / frame period (33.3 ms) %.2f (goal <= 1)\n",
+                median / benchcamera::kFramePeriodMs);
     return 0;
 }

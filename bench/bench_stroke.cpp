@@ -84,7 +84,8 @@ int BenchStroke(int argc, char** argv) {
     for (int i = 0; i < 200; ++i) {
         copies.push_back(Ms([&] {
             for (int y = 0; y < source.height(); ++y)
-                std::memcpy(target.scanLine(y), source.constScanLine(y), size_t(source.bytesPerLine()));
+                std::memcpy(target.scanLine(y), source.constScanLine(y),
+                            size_t(source.bytesPerLine()));
         }));
     }
     const double copyMs = Median(copies);
@@ -115,9 +116,11 @@ int BenchStroke(int argc, char** argv) {
                 decoded.height, zoom, kViewWidth, kViewHeight);
     std::printf("decode              %9.3f ms (median of 5)\n", decodeMs);
     std::printf("plain view copy     %9.3f ms (median of 200)\n", copyMs);
-    std::printf("held pen move       %9.3f ms (median of 400)  ratio to plain copy %.2f  (goal <= 3)\n",
-                moveMs, moveMs / copyMs);
-    std::printf("commit              %9.3f ms (median of 7)    ratio to decode %.3f  (goal <= 0.3)\n",
-                commitMs, commitMs / decodeMs);
+    std::printf(
+        "held pen move       %9.3f ms (median of 400)  ratio to plain copy %.2f  (goal <= 3)\n",
+        moveMs, moveMs / copyMs);
+    std::printf(
+        "commit              %9.3f ms (median of 7)    ratio to decode %.3f  (goal <= 0.3)\n",
+        commitMs, commitMs / decodeMs);
     return 0;
 }

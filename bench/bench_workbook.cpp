@@ -4,11 +4,11 @@
 // run: for .xlsx python3-openpyxl in read-only mode iterating every cell and Gnumeric's
 // ssconvert writing CSV; for .xls a plain freexl loop over every cell.
 // bench/make_workbooks.sh makes the 100,000 x 5 .xlsx and 60,000 x 5 .xls rosters.
+#include <fcntl.h>
 #include <freexl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -55,7 +55,8 @@ double RunQuiet(std::vector<std::string> args) {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
     return SecondsSince(start);
 }
 
@@ -94,7 +95,9 @@ double FreexlLoop(const std::string& path) {
         for (unsigned int r = 0; r < rows; ++r) {
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue cell;
-                if (freexl_get_cell_value(handle, r, c, &cell) == FREEXL_OK && cell.type != FREEXL_CELL_NULL) ++seen;
+                if (freexl_get_cell_value(handle, r, c, &cell) == FREEXL_OK &&
+                    cell.type != FREEXL_CELL_NULL)
+                    ++seen;
             }
         }
     }
@@ -137,11 +140,12 @@ int BenchWorkbook(int argc, char** argv) {
         best = std::min(best, SecondsSince(start));
         if (run == 0) rssAdded = PeakRssBytes() - rssBefore;  // the first load, from nothing
     }
-    std::printf("workbook %s: %zu sheets, first %u x %u, %zu text bytes\n", path.c_str(), loaded.sheets,
-                loaded.rows, loaded.columns, loaded.textBytes);
+    std::printf("workbook %s: %zu sheets, first %u x %u, %zu text bytes\n", path.c_str(),
+                loaded.sheets, loaded.rows, loaded.columns, loaded.textBytes);
     std::printf("%-34s %8.3f s\n", "open + list + first sheet to grid", best);
     std::printf("%-34s %8.1f MB   ratio %.2fx of the text (goal <= 4x)\n", "peak memory added",
-                rssAdded / 1e6, loaded.textBytes ? rssAdded / static_cast<double>(loaded.textBytes) : 0.0);
+                rssAdded / 1e6,
+                loaded.textBytes ? rssAdded / static_cast<double>(loaded.textBytes) : 0.0);
 
     std::ifstream in(path, std::ios::binary);
     char magic[4] = {};
@@ -154,13 +158,15 @@ int BenchWorkbook(int argc, char** argv) {
             "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
             "    for v in row: n += 1\n"
             "print(n)\n";
-        PrintRatio("python3-openpyxl read-only", best, RunQuiet({"/usr/bin/python3", "-c", script, path}), "<= 0.1x");
+        PrintRatio("python3-openpyxl read-only", best,
+                   RunQuiet({"/usr/bin/python3", "-c", script, path}), "<= 0.1x");
         char csv[] = "/tmp/pelmaro-bench-XXXXXX";
         const int fd = mkstemp(csv);
         if (fd >= 0) close(fd);
         const std::string out = std::string(csv) + ".csv";
         PrintRatio("ssconvert to CSV", best,
-                   RunQuiet({"ssconvert", "--export-type=Gnumeric_stf:stf_csv", path, out}), "<= 0.5x");
+                   RunQuiet({"ssconvert", "--export-type=Gnumeric_stf:stf_csv", path, out}),
+                   "<= 0.5x");
         unlink(csv);
         unlink(out.c_str());
     } else {

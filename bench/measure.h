@@ -40,7 +40,8 @@ struct Cost {
 };
 
 inline double CpuMs(const rusage& u) {
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when missing.
@@ -84,7 +85,8 @@ Cost CostInChild(F&& f) {
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = f();
         Cost c;
-        c.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        c.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                       .count();
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
         c.cpuMs = CpuMs(u);
@@ -103,7 +105,8 @@ Cost CostInChild(F&& f) {
 }
 
 // Runs a program to its end with its standard output going to `outputPath` (when given).
-inline Cost CostOfProgram(const std::vector<std::string>& args, const std::string& outputPath = std::string()) {
+inline Cost CostOfProgram(const std::vector<std::string>& args,
+                          const std::string& outputPath = std::string()) {
     Cost cost;
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -111,7 +114,8 @@ inline Cost CostOfProgram(const std::vector<std::string>& args, const std::strin
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!outputPath.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -121,7 +125,8 @@ inline Cost CostOfProgram(const std::vector<std::string>& args, const std::strin
     int status = 0;
     rusage u{};
     if (wait4(pid, &status, 0, &u) != pid) return cost;
-    cost.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    cost.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     cost.cpuMs = CpuMs(u);
     cost.peakMb = u.ru_maxrss / 1024.0;
     cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -18,18 +18,20 @@ namespace {
 // The batch frame's four bars, 速拍设置 and the arrow pad.
 void ShowBatchControls(bool shown) {
     CameraWindowUi& ui = Camera();
-    for (QWidget* w : {static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.下标签),
-                       static_cast<QWidget*>(ui.左标签), static_cast<QWidget*>(ui.右标签),
-                       static_cast<QWidget*>(ui.速拍设置按钮), static_cast<QWidget*>(ui.拍图上移按钮),
-                       static_cast<QWidget*>(ui.拍图下移按钮), static_cast<QWidget*>(ui.拍图左移按钮),
-                       static_cast<QWidget*>(ui.拍图右移按钮)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.下标签),
+          static_cast<QWidget*>(ui.左标签), static_cast<QWidget*>(ui.右标签),
+          static_cast<QWidget*>(ui.速拍设置按钮), static_cast<QWidget*>(ui.拍图上移按钮),
+          static_cast<QWidget*>(ui.拍图下移按钮), static_cast<QWidget*>(ui.拍图左移按钮),
+          static_cast<QWidget*>(ui.拍图右移按钮)}) {
         w->setVisible(shown);
     }
 }
 
 VideoArea CurrentVideoArea() {
     QWidget* video = Camera().视频设备1;
-    return VideoArea{static_cast<double>(gui::Width(video)), static_cast<double>(gui::Height(video))};
+    return VideoArea{static_cast<double>(gui::Width(video)),
+                     static_cast<double>(gui::Height(video))};
 }
 
 bool CameraConnected() { return Camera().拍照按钮->text() == QString::fromUtf8(kCaptionConnected); }
@@ -61,8 +63,8 @@ void SwitchBatchMode(bool on) {
     BatchSession.batchModeOn = 1;
     if (BatchSettings.keepSettings == 1 && BatchSession.reuseAsked == 0) {
         const gui::Reply reply = gui::Dialogs().MessageBox(
-            QStringLiteral("是否沿用之前的速拍设置？"), QStringLiteral("询问："), gui::Buttons::YesNo,
-            gui::Icon::Question);
+            QStringLiteral("是否沿用之前的速拍设置？"), QStringLiteral("询问："),
+            gui::Buttons::YesNo, gui::Icon::Question);
         if (reply == gui::Reply::Yes) {
             TakeOverStoredSettings();
         } else {

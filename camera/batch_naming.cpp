@@ -47,7 +47,8 @@ bool CanonicalNumber(std::string_view digits, uint64_t& number) {
 }
 
 bool SafeComponent(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > kMaxFileNameBytes) return false;
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxFileNameBytes)
+        return false;
     for (unsigned char c : name) {
         if (c == '/' || c == '\0') return false;
     }
@@ -71,9 +72,9 @@ std::string SequenceNumberText(uint64_t number) {
 std::string ShotTimeName(const QDateTime& time) {
     const QDate d = time.date();
     const QTime t = time.time();
-    return std::to_string(d.year()) + "-" + std::to_string(d.month()) + "-" + std::to_string(d.day()) +
-           " " + std::to_string(t.hour()) + "-" + std::to_string(t.minute()) + "-" +
-           std::to_string(t.second());
+    return std::to_string(d.year()) + "-" + std::to_string(d.month()) + "-" +
+           std::to_string(d.day()) + " " + std::to_string(t.hour()) + "-" +
+           std::to_string(t.minute()) + "-" + std::to_string(t.second());
 }
 
 std::string SafeNameStem(std::string_view name, size_t reservedBytes) {
@@ -122,7 +123,8 @@ std::vector<uint64_t> ListTakenNumbers(const std::string& folder, const std::str
             if (name.size() <= prefix.size() + format.size()) continue;
             if (!name.starts_with(prefix) || !name.ends_with(format)) continue;
             uint64_t n = 0;
-            if (CanonicalNumber(name.substr(prefix.size(), name.size() - prefix.size() - format.size()), n)) {
+            if (CanonicalNumber(
+                    name.substr(prefix.size(), name.size() - prefix.size() - format.size()), n)) {
                 taken.push_back(n);
             }
         }
@@ -134,8 +136,8 @@ std::vector<uint64_t> ListTakenNumbers(const std::string& folder, const std::str
 
 // Notes a number just written by us, so that the next search needs no new listing when
 // nothing else changed the folder.
-void NoteNumberWritten(const std::string& folder, const std::string& prefix, const std::string& format,
-                       uint64_t number) {
+void NoteNumberWritten(const std::string& folder, const std::string& prefix,
+                       const std::string& format, uint64_t number) {
     std::lock_guard<std::mutex> lock(gListingMutex);
     NumberListing& l = gListing;
     if (l.folder != folder || l.prefix != prefix || l.format != format) return;
@@ -158,7 +160,8 @@ uint64_t LowestFreeNumber(const std::string& folder, const std::string& prefix,
         NumberListing& l = gListing;
         struct stat st {};
         const bool statted = stat(folder.empty() ? "/" : folder.c_str(), &st) == 0;
-        if (!statted || l.folder != folder || l.prefix != prefix || l.format != format || !SameFolderState(l, st)) {
+        if (!statted || l.folder != folder || l.prefix != prefix || l.format != format ||
+            !SameFolderState(l, st)) {
             l = NumberListing{};
             l.taken = ListTakenNumbers(folder, prefix, format);
             if (statted) {
@@ -193,7 +196,8 @@ std::string FirstFreePath(const BatchPhotoTarget& target) {
         const uint64_t n = LowestFreeNumber(target.folder, target.stem, target.format);
         return PathInFolder(target.folder, target.stem + SequenceNumberText(n) + target.format);
     }
-    return PathInFolder(target.folder, FirstFreeSuffixedName(target.folder, target.stem, target.format));
+    return PathInFolder(target.folder,
+                        FirstFreeSuffixedName(target.folder, target.stem, target.format));
 }
 
 std::string WriteFailureReason(const std::string& path, int error, size_t bytes) {
@@ -219,8 +223,9 @@ PhotoWrite CreateBatchPhoto(const BatchPhotoTarget& target, const imaging::Bytes
     uint64_t position = numbered ? LowestFreeNumber(target.folder, target.stem, target.format) : 0;
     // Each round either writes, finds the name taken (and goes on to the next one) or fails.
     for (int round = 0; round < 100000; ++round) {
-        const std::string name = numbered ? target.stem + SequenceNumberText(position) + target.format
-                                          : SuffixedName(target.stem, position, target.format);
+        const std::string name = numbered
+                                     ? target.stem + SequenceNumberText(position) + target.format
+                                     : SuffixedName(target.stem, position, target.format);
         result.path = PathInFolder(target.folder, name);
         if (!SafeComponent(name)) {
             result.reason = "文件名无效。";
@@ -238,8 +243,9 @@ PhotoWrite CreateBatchPhoto(const BatchPhotoTarget& target, const imaging::Bytes
             return result;
         }
         // Taken since the search: the next name.
-        position = numbered ? LowestFreeNumber(target.folder, target.stem, target.format, position + 1)
-                            : position + 1;
+        position = numbered
+                       ? LowestFreeNumber(target.folder, target.stem, target.format, position + 1)
+                       : position + 1;
     }
     result.reason = "找不到可用的文件名。";
     return result;

@@ -39,9 +39,7 @@ bool FormatIsJpg() { return BatchSettings.format == ".JPG"; }
 
 }  // namespace
 
-std::string BatchSettingsFilePath() {
-    return SettingsFilePath(kBatchSettingsFileName);
-}
+std::string BatchSettingsFilePath() { return SettingsFilePath(kBatchSettingsFileName); }
 
 void ReadBatchSettings() {
     BatchSettings.saveDir = Read(kSaveDir);

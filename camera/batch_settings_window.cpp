@@ -89,8 +89,10 @@ void Build(gui::FormWindow* w) {
                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     const QFont song = gui::LayoutFont(QStringLiteral("宋体"), 14);
-    for (QWidget* c : {static_cast<QWidget*>(g_ui.图片保存目录编辑框), static_cast<QWidget*>(g_ui.图片保存格式组合框),
-                       static_cast<QWidget*>(g_ui.图片命名方式组合框), static_cast<QWidget*>(g_ui.发快门声选择框),
+    for (QWidget* c : {static_cast<QWidget*>(g_ui.图片保存目录编辑框),
+                       static_cast<QWidget*>(g_ui.图片保存格式组合框),
+                       static_cast<QWidget*>(g_ui.图片命名方式组合框),
+                       static_cast<QWidget*>(g_ui.发快门声选择框),
                        static_cast<QWidget*>(g_ui.保存以上设置选择框)}) {
         c->setFont(song);
     }
@@ -159,15 +161,22 @@ std::string BrowseForFolder(QWidget* owner, const QString& title) {
 }
 
 void OnBrowseButtonClick() {
-    const std::string folder = BrowseForFolder(g_ui.window, QStringLiteral("请选择或者新建一个文件夹"));
+    const std::string folder =
+        BrowseForFolder(g_ui.window, QStringLiteral("请选择或者新建一个文件夹"));
     g_ui.图片保存目录编辑框->setText(QString::fromStdString(folder));
 }
 
 void OnSaveFormatComboChanged() {
     switch (g_ui.图片保存格式组合框->currentIndex()) {
-    case 1: BatchSettings.format = ".BMP"; break;
-    case 2: BatchSettings.format = ".GIF"; break;
-    default: BatchSettings.format = ".JPG"; break;
+    case 1:
+        BatchSettings.format = ".BMP";
+        break;
+    case 2:
+        BatchSettings.format = ".GIF";
+        break;
+    default:
+        BatchSettings.format = ".JPG";
+        break;
     }
 }
 
@@ -206,12 +215,14 @@ void OnBatchSettingsOkButtonClick() {
     std::string folder = folderText;
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     BatchSettings.saveDir = folder;
-    BatchSettings.customPrefix = BatchSettings.namingMode == 2 ? TrimBlanks(PrefixText()) : std::string();
+    BatchSettings.customPrefix =
+        BatchSettings.namingMode == 2 ? TrimBlanks(PrefixText()) : std::string();
 
     const bool keep = g_ui.保存以上设置选择框->isChecked();
     BatchSettings.keepSettings = keep ? 1 : 0;
     const OutputSizeTexts boxes = CurrentOutputSizeTexts();
-    WriteBatchSettingsOnOk(keep, g_ui.发快门声选择框->isChecked(), boxes.width, boxes.height, boxes.jpgKb);
+    WriteBatchSettingsOnOk(keep, g_ui.发快门声选择框->isChecked(), boxes.width, boxes.height,
+                           boxes.jpgKb);
 
     if (BatchSettings.namingMode == 4) LoadExcelNamingWindow();
     g_ui.window->CloseFromCode();

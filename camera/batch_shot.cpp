@@ -1,8 +1,8 @@
 // The batch shot: the live picture inside the batch frame, encoded in the batch format and
 // written into the save folder under the naming mode's name, never over another file.
 #include <QFile>
-#include <cerrno>
 #include <QString>
+#include <cerrno>
 #include <string>
 
 #include "camera/batch_calls.h"
@@ -86,14 +86,16 @@ void TakeBatchShot() {
     // 1. The save folder.
     if (s.saveDir.empty() || !FolderExists(s.saveDir)) {
         if (!s.saveDir.empty()) {
-            Tell(QStringLiteral("批量速拍图片保存目录不存在，请重新设置。"), QStringLiteral("提示："));
+            Tell(QStringLiteral("批量速拍图片保存目录不存在，请重新设置。"),
+                 QStringLiteral("提示："));
         }
         LoadBatchSettingsWindow();
         return;
     }
     // Only a hand-edited settings file holds another mode or format.
     if (s.namingMode < 0 || s.namingMode > 4 || !KnownFormat(s.format)) {
-        Tell(QStringLiteral("批量速拍的命名方式或图片格式设置无效，请重新设置。"), QStringLiteral("提示："));
+        Tell(QStringLiteral("批量速拍的命名方式或图片格式设置无效，请重新设置。"),
+             QStringLiteral("提示："));
         LoadBatchSettingsWindow();
         return;
     }

@@ -134,10 +134,12 @@ VideoArea SizeCameraWindowForFrame(FrameSide changed, int32_t frameWidth, int32_
     double W = 0;
     double H = 0;
     if (!w || !CameraWindowLoaded()) changed = FrameSide::None;  // no window to compare with
-    if (changed == FrameSide::Width && fw - (w->OuterWidth() - 163.0 - e.width) > kNumberTolerance) {
+    if (changed == FrameSide::Width &&
+        fw - (w->OuterWidth() - 163.0 - e.width) > kNumberTolerance) {
         W = fw;
         H = Trunc(W * a);
-    } else if (changed == FrameSide::Height && fh - (w->OuterHeight() - 90.0 - e.height) > kNumberTolerance) {
+    } else if (changed == FrameSide::Height &&
+               fh - (w->OuterHeight() - 90.0 - e.height) > kNumberTolerance) {
         H = fh;
         W = Trunc(H / a);
     } else if (fh / fw - a > kNumberTolerance) {
@@ -166,8 +168,8 @@ void ShowConnectionState(bool connected) {
     if (!connected) {
         SetShown({ui.标签1, ui.标签2}, true);
         SetShown({ui.视频设备1, ui.设备参数按钮, ui.视频格式按钮, ui.批量速拍选择框, ui.上标签,
-                  ui.下标签, ui.左标签, ui.右标签, ui.速拍设置按钮, ui.拍图左移按钮, ui.拍图右移按钮,
-                  ui.拍图上移按钮, ui.拍图下移按钮},
+                  ui.下标签, ui.左标签, ui.右标签, ui.速拍设置按钮, ui.拍图左移按钮,
+                  ui.拍图右移按钮, ui.拍图上移按钮, ui.拍图下移按钮},
                  false);
         ui.拍照按钮->setText(QString::fromUtf8(kCaptionRetry));
         return;
@@ -177,7 +179,8 @@ void ShowConnectionState(bool connected) {
     SetShown({ui.视频设备1, ui.设备参数按钮, ui.视频格式按钮, ui.批量速拍选择框}, true);
     SetShown({ui.上标签, ui.下标签, ui.左标签, ui.右标签}, batch);
     ui.批量速拍选择框->setChecked(batch);
-    SetShown({ui.速拍设置按钮, ui.拍图左移按钮, ui.拍图右移按钮, ui.拍图上移按钮, ui.拍图下移按钮}, batch);
+    SetShown({ui.速拍设置按钮, ui.拍图左移按钮, ui.拍图右移按钮, ui.拍图上移按钮, ui.拍图下移按钮},
+             batch);
     ui.视频设备1->SetPreviewRate(kPreviewRateMs);
     ui.视频设备1->SetPreview(true);
 }
@@ -252,7 +255,8 @@ void OnCameraWindowResized() {
     gui::Move(ui.拍图下移按钮, A - 14, B + 14);
 
     const OutputSize output = CurrentOutputSize();
-    CentrePreviewFrame(gui::Width(ui.视频设备1), gui::Height(ui.视频设备1), output.width, output.height);
+    CentrePreviewFrame(gui::Width(ui.视频设备1), gui::Height(ui.视频设备1), output.width,
+                       output.height);
     PlacePreviewFrame(output.width, output.height);
 }
 

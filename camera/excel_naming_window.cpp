@@ -107,9 +107,9 @@ void OnExcelNamingWindowResized() {
 
 bool OnExcelNamingWindowQueryClose() {
     if (ExcelNaming.cellText.empty()) return true;
-    const gui::Reply reply = gui::Dialogs().MessageBox(
-        U("关闭后将无法以单元格中的文字命名照片，是否继续关闭？"), U("询问："), gui::Buttons::YesNo,
-        gui::Icon::Question);
+    const gui::Reply reply =
+        gui::Dialogs().MessageBox(U("关闭后将无法以单元格中的文字命名照片，是否继续关闭？"),
+                                  U("询问："), gui::Buttons::YesNo, gui::Icon::Question);
     if (reply != gui::Reply::Yes) return false;
     ExcelNaming.cellText.clear();
     return true;
@@ -157,16 +157,17 @@ void StepToNextSheetRow() {
         }
         return;
     }
-    gui::Dialogs().MessageBox(U("EXCEL光标已处于最后一行"), U("提示："), gui::Buttons::Ok, gui::Icon::None);
+    gui::Dialogs().MessageBox(U("EXCEL光标已处于最后一行"), U("提示："), gui::Buttons::Ok,
+                              gui::Icon::None);
 }
 
 // What batch shooting asks of the window.
 
 bool ExcelNamingReadyForShot() {
     if (ExcelNaming.windowOpen == 0) {
-        const gui::Reply reply = gui::Dialogs().MessageBox(
-            U("当前批量命名方式需导入EXCEL文件，是否沿用此命名方式？"), U("询问"), gui::Buttons::YesNo,
-            gui::Icon::None);
+        const gui::Reply reply =
+            gui::Dialogs().MessageBox(U("当前批量命名方式需导入EXCEL文件，是否沿用此命名方式？"),
+                                      U("询问"), gui::Buttons::YesNo, gui::Icon::None);
         if (reply == gui::Reply::Yes) {
             LoadExcelNamingWindow();
         } else {
@@ -175,7 +176,8 @@ bool ExcelNamingReadyForShot() {
         return false;
     }
     if (ExcelNaming.fileImported == 0) {
-        gui::Dialogs().MessageBox(U("请先导入EXCEL文件。"), U("提示"), gui::Buttons::Ok, gui::Icon::None);
+        gui::Dialogs().MessageBox(U("请先导入EXCEL文件。"), U("提示"), gui::Buttons::Ok,
+                                  gui::Icon::None);
         if (g_ui) gui::Focus(g_ui->window);
         return false;
     }

@@ -53,7 +53,8 @@ void SheetGridModel::SetSize(int rows, int columns) {
     }
     // Texts of cells that went are gone.
     for (auto it = written_.begin(); it != written_.end();) {
-        const int r = static_cast<int>(it.key() >> 32), c = static_cast<int>(it.key() & 0xFFFFFFFFu);
+        const int r = static_cast<int>(it.key() >> 32),
+                  c = static_cast<int>(it.key() & 0xFFFFFFFFu);
         it = r >= rows_ || c >= columns_ ? written_.erase(it) : std::next(it);
     }
 }
@@ -82,11 +83,13 @@ QString SheetGridModel::Text(int row, int column) const {
     const auto it = written_.constFind(Key(row, column));
     if (it != written_.constEnd()) return *it;
     if (!table_ || row == 0 || column == 0) return {};
-    const std::string_view t = table_->Text(static_cast<uint32_t>(row - 1), static_cast<uint32_t>(column - 1));
+    const std::string_view t =
+        table_->Text(static_cast<uint32_t>(row - 1), static_cast<uint32_t>(column - 1));
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-SheetGridView::SheetGridView(QWidget* parent) : QTableView(parent), model_(new SheetGridModel(this)) {
+SheetGridView::SheetGridView(QWidget* parent)
+    : QTableView(parent), model_(new SheetGridModel(this)) {
     setModel(model_);
     horizontalHeader()->hide();
     verticalHeader()->hide();

@@ -17,8 +17,12 @@ class SheetGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : columns_;
+    }
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -47,14 +51,18 @@ public:
     // Texts emptied, counts kept, every row 24 and every column 60 pixels, focus on (1, 1).
     void ResetToDesign();
     // The table's cell (r, c) becomes grid cell (r + 1, c + 1).
-    void SetTable(std::shared_ptr<const sheets::SheetTable> table) { model_->SetTable(std::move(table)); }
+    void SetTable(std::shared_ptr<const sheets::SheetTable> table) {
+        model_->SetTable(std::move(table));
+    }
     // False (nothing changes) for a cell outside the grid.
-    bool SetText(int row, int column, const QString& text) { return model_->SetText(row, column, text); }
+    bool SetText(int row, int column, const QString& text) {
+        return model_->SetText(row, column, text);
+    }
     QString Text(int row, int column) const { return model_->Text(row, column); }
 
     void SetRowHeight(int row, int height);
     void SetColumnWidth(int column, int width);
-    int RowHeight(int row) const;      // -1 outside the grid
+    int RowHeight(int row) const;  // -1 outside the grid
     int ColumnWidth(int column) const;
     // Sums over every row and every column, scrolled into view or not; kept by the headers, so
     // asking costs nothing however many rows there are.

@@ -22,7 +22,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 struct OpenSheet {
     std::string path;
     std::unique_ptr<sheets::WorkbookReader> book;  // null: the connection did not open
-    bool sheetOpen = false;                       // the query found the sheet
+    bool sheetOpen = false;                        // the query found the sheet
     size_t sheetIndex = 0;
     std::shared_ptr<const sheets::SheetTable> table;
 };
@@ -93,7 +93,8 @@ void OnImportExcelButtonClick() {
     ExcelNamingWindowUi* ui = ExcelNamingUi();
     if (!ui) return;
     gui::OpenOptions options;
-    options.initialFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/";
+    options.initialFolder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/";
     options.mustExist = true;
     const std::optional<QString> chosen =
         gui::Dialogs().GetOpenFileName(QString(), U("*.xls、*.xlsx|*.xls;*.xlsx"), options);
@@ -116,10 +117,12 @@ void OnImportExcelButtonClick() {
 
     const size_t slash = path.rfind('/');
     auto* workbook = new QTreeWidgetItem(
-        ui->树型框1, QStringList(QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1))));
+        ui->树型框1, QStringList(QString::fromStdString(
+                         slash == std::string::npos ? path : path.substr(slash + 1))));
     workbook->setIcon(0, QIcon(QStringLiteral(":/forms/excel_tree_workbook.png")));
     for (const std::string& name : names) {
-        auto* sheet = new QTreeWidgetItem(workbook, QStringList(QString::fromStdString(name.substr(0, name.size() - 1))));
+        auto* sheet = new QTreeWidgetItem(
+            workbook, QStringList(QString::fromStdString(name.substr(0, name.size() - 1))));
         sheet->setIcon(0, QIcon(QStringLiteral(":/forms/excel_tree_sheet.png")));
     }
     workbook->setExpanded(true);
@@ -149,9 +152,11 @@ void FillSheetGrid() {
     if (!ui) return;
     SheetGridView* grid = ui->高级表格1;
     // A sheet that did not open has no counts (-1 each): a grid without rows.
-    const int records = g_open.sheetOpen && g_open.table ? static_cast<int>(g_open.table->Rows()) : -1;
+    const int records =
+        g_open.sheetOpen && g_open.table ? static_cast<int>(g_open.table->Rows()) : -1;
     const int fields = g_open.sheetOpen && g_open.table
-                           ? std::max(1, static_cast<int>(g_open.table->Columns())) : -1;
+                           ? std::max(1, static_cast<int>(g_open.table->Columns()))
+                           : -1;
     ExcelNaming.gridColumns = fields + 1;
     ExcelNaming.gridRows = records + 1;
     grid->ResetToDesign();

@@ -33,7 +33,8 @@ std::string RemoveAll(std::string_view text, std::string_view ext) {
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
-        if (i + ext.size() <= text.size() && AsciiLower(std::string(text.substr(i, ext.size()))) == ext) {
+        if (i + ext.size() <= text.size() &&
+            AsciiLower(std::string(text.substr(i, ext.size()))) == ext) {
             i += ext.size();
         } else {
             out.push_back(text[i++]);
@@ -115,7 +116,8 @@ void AcceptPhotoName(const ExtensionRemovalOrder& order) {
     const std::string pending = BatchSession.pendingPhotoPath;
     std::vector<uint8_t> photo;
     if (pending.empty() || !ReadFile(pending, photo)) {
-        Tell(QStringLiteral("找不到刚拍的照片，无法命名：\r\n%1").arg(QString::fromStdString(pending)),
+        Tell(QStringLiteral("找不到刚拍的照片，无法命名：\r\n%1")
+                 .arg(QString::fromStdString(pending)),
              gui::Icon::Warning);
         g_window->CloseFromCode();
         return;
@@ -125,7 +127,8 @@ void AcceptPhotoName(const ExtensionRemovalOrder& order) {
     const PhotoWrite written = CreateBatchPhoto(target, photo);
     if (!written.written) {
         // The photo stays where it is; the user may try another name.
-        Tell(QStringLiteral("无法保存照片：\r\n%1\r\n%2\r\n照片仍在临时文件中，请换一个名称或检查保存目录后再按确定。")
+        Tell(QStringLiteral("无法保存照片：\r\n%1\r\n%"
+                            "2\r\n照片仍在临时文件中，请换一个名称或检查保存目录后再按确定。")
                  .arg(QString::fromStdString(written.path), QString::fromStdString(written.reason)),
              gui::Icon::Warning);
         return;

@@ -199,7 +199,8 @@ void TrackPreviewFrameDrag(DragEvent event, int screenX, int screenY) {
     if (l < 11 - kNumberTolerance) l = 11;
     if (l > groupWidth - output.width - 16 + kNumberTolerance) l = groupWidth - output.width - 16;
     if (m < 17 - kNumberTolerance) m = 17;
-    if (m > groupHeight - output.height - 12 + kNumberTolerance) m = groupHeight - output.height - 12;
+    if (m > groupHeight - output.height - 12 + kNumberTolerance)
+        m = groupHeight - output.height - 12;
     CameraPreview.frameLeft = Trunc(l);
     CameraPreview.frameTop = Trunc(m);
     PlacePreviewFrame(output.width, output.height);

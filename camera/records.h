@@ -28,19 +28,19 @@ extern BatchSessionRecord BatchSession;
 
 // The camera window and the batch frame over its live picture.
 struct CameraPreviewRecord {
-    int windowOpen = 0;                // CameraWindow is loaded
-    double videoAspect = 0.75;         // frame height / width; 0.75 until measured
-    int frameLeft = 0;                 // batch frame's top-left corner, CameraGroup client pixels
+    int windowOpen = 0;         // CameraWindow is loaded
+    double videoAspect = 0.75;  // frame height / width; 0.75 until measured
+    int frameLeft = 0;          // batch frame's top-left corner, CameraGroup client pixels
     int frameTop = 0;
-    int lastWindowWidth = 0;           // outer size of CameraWindow after its last layout
+    int lastWindowWidth = 0;  // outer size of CameraWindow after its last layout
     int lastWindowHeight = 0;
-    std::vector<uint8_t> lastSnapshot; // BMP bytes of the last single snapshot
-    int dragActive = 0;                // the batch frame is being dragged with the mouse
-    int dragStartCursorX = 0;          // screen position of the cursor when the drag began
+    std::vector<uint8_t> lastSnapshot;  // BMP bytes of the last single snapshot
+    int dragActive = 0;                 // the batch frame is being dragged with the mouse
+    int dragStartCursorX = 0;           // screen position of the cursor when the drag began
     int dragStartCursorY = 0;
-    int dragStartLeft = 0;             // frameLeft / frameTop when the drag began
+    int dragStartLeft = 0;  // frameLeft / frameTop when the drag began
     int dragStartTop = 0;
-    uintptr_t mouseHook = 0;           // non-zero while the drag's mouse tracking is installed
+    uintptr_t mouseHook = 0;  // non-zero while the drag's mouse tracking is installed
 };
 extern CameraPreviewRecord CameraPreview;
 

@@ -29,8 +29,9 @@ void TakeSingleSnapshot() {
     if (shown.isNull()) {
         // The camera failed or went away: the retry button takes the shoot button's place.
         if (!ui.视频设备1->Connected()) ShowConnectionState(false);
-        gui::Dialogs().MessageBox(QStringLiteral("摄像头没有画面，无法拍照。\r\n请检查摄像头的连接后再试。"),
-                                  QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);
+        gui::Dialogs().MessageBox(
+            QStringLiteral("摄像头没有画面，无法拍照。\r\n请检查摄像头的连接后再试。"),
+            QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);
         return;
     }
     std::vector<uint8_t> bytes = gui::BmpFileOf(shown);
@@ -44,6 +45,4 @@ void TakeSingleSnapshot() {
     }
 }
 
-void ReconnectCamera() {
-    ShowConnectionState(ConnectLastDriver());
-}
+void ReconnectCamera() { ShowConnectionState(ConnectLastDriver()); }

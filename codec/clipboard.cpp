@@ -39,34 +39,38 @@ int BitsPerPixelOf(QImage::Format format) {
 // The picture as opaque 0xAARRGGBB pixels, translucent ones drawn over white.
 imaging::Image OpaquePixels(const QImage& picture) {
     const bool alpha = picture.hasAlphaChannel();
-    const QImage argb = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage argb =
+        picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (argb.isNull()) return {};
     imaging::Image image = imaging::MakeImage(argb.width(), argb.height());
     if (image.empty()) return {};
     for (int y = 0; y < image.height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
         uint32_t* out = &image.at(0, y);
-        for (int x = 0; x < image.width; ++x) out[x] = alpha ? imaging::ArgbOverWhite(row[x]) : row[x] | 0xFF000000u;
+        for (int x = 0; x < image.width; ++x)
+            out[x] = alpha ? imaging::ArgbOverWhite(row[x]) : row[x] | 0xFF000000u;
     }
     return image;
 }
 
 // What other programs put on the clipboard as the bytes of a picture file, in the order we
 // take them: PNG (browsers, GIMP, screenshot tools), BMP, JPEG.
-constexpr const char* kPictureFileTypes[] = {"image/png", "image/bmp", "image/x-bmp", "image/x-ms-bmp",
-                                             "image/jpeg"};
+constexpr const char* kPictureFileTypes[] = {"image/png", "image/bmp", "image/x-bmp",
+                                             "image/x-ms-bmp", "image/jpeg"};
 
 // The clipboard layout of a picture file's bytes; empty when they are no picture we read.
 imaging::Bytes ClipboardBmpOfFile(const QByteArray& file) {
     if (file.isEmpty()) return {};
-    const imaging::Image picture =
-        imaging::Decode(reinterpret_cast<const uint8_t*>(file.constData()), static_cast<size_t>(file.size()));
+    const imaging::Image picture = imaging::Decode(
+        reinterpret_cast<const uint8_t*>(file.constData()), static_cast<size_t>(file.size()));
     if (picture.empty()) return {};
     return imaging::BuildClipboardBmp(picture, 32);
 }
 
 QClipboard* DesktopClipboard() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+               ? QGuiApplication::clipboard()
+               : nullptr;
 }
 
 }  // namespace
@@ -107,7 +111,8 @@ imaging::Bytes BuildBmpFileBytes(const ClipboardBitmap* bitmap) {
     return imaging::BuildClipboardBmp(pixels, BitsPerPixelOf(bitmap->image.format()));
 }
 
-BitmapHandle CreateBitmapHandleFromBytes(const imaging::Bytes& bytes, int32_t width, int32_t height) {
+BitmapHandle CreateBitmapHandleFromBytes(const imaging::Bytes& bytes, int32_t width,
+                                         int32_t height) {
     if (bytes.empty() || width < 0 || height < 0) return nullptr;
     const imaging::Image picture = imaging::Decode(bytes);
     if (picture.empty()) return nullptr;

@@ -33,7 +33,8 @@ imaging::Bytes BuildBmpFileBytes(const ClipboardBitmap* bitmap);
 
 // A new bitmap of the picture in `bytes`, stretched to width x height (0 keeps the picture's
 // own width or height); null when the bytes are no picture or a size is negative.
-BitmapHandle CreateBitmapHandleFromBytes(const imaging::Bytes& bytes, int32_t width, int32_t height);
+BitmapHandle CreateBitmapHandleFromBytes(const imaging::Bytes& bytes, int32_t width,
+                                         int32_t height);
 
 // n zero bytes; empty for n of 0 or less, or when memory cannot be had.
 imaging::Bytes MakeZeroBytes(int32_t n);

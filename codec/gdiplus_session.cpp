@@ -34,7 +34,8 @@ int HexDigit(char c) {
 const std::array<EncoderClsid, 5>& EncoderIds() {
     static const std::array<EncoderClsid, 5> ids = [] {
         std::array<EncoderClsid, 5> parsed{};
-        for (size_t i = 0; i < parsed.size(); ++i) parsed[i] = ClsidFromString(kEncoderClsidTexts[i]);
+        for (size_t i = 0; i < parsed.size(); ++i)
+            parsed[i] = ClsidFromString(kEncoderClsidTexts[i]);
         return parsed;
     }();
     return ids;
@@ -91,7 +92,8 @@ imaging::Bytes EncodeGdiPlusBitmap(int format, int quality, bool useQuality) {
     if (quality < 0) quality = 0;
     if (quality > 100) quality = 100;
     const EncoderClsid clsid = GetEncoderClsid(format);
-    return EncodeWithEncoder(clsid, *GdiPlusState.bitmap, format == kEncoderJpeg ? &quality : nullptr);
+    return EncodeWithEncoder(clsid, *GdiPlusState.bitmap,
+                             format == kEncoderJpeg ? &quality : nullptr);
 }
 
 EncoderClsid GetEncoderClsid(int format) {
@@ -127,7 +129,8 @@ EncoderClsid ClsidFromString(std::string_view text) {
     return id;
 }
 
-imaging::Bytes EncodeWithEncoder(const EncoderClsid& clsid, const imaging::Image& image, const int* quality) {
+imaging::Bytes EncodeWithEncoder(const EncoderClsid& clsid, const imaging::Image& image,
+                                 const int* quality) {
     switch (EncoderOf(clsid)) {
     case kEncoderBmp:
         return imaging::EncodeBmp24(image);

@@ -52,7 +52,8 @@ EncoderClsid ClsidFromString(std::string_view text);
 // Encodes `image` with the encoder of `clsid`; `quality` (already 0..100) only for JPEG,
 // null for the encoder's default. Empty bytes for an unknown or all-zero identifier and for
 // any encoder failure.
-imaging::Bytes EncodeWithEncoder(const EncoderClsid& clsid, const imaging::Image& image, const int* quality);
+imaging::Bytes EncodeWithEncoder(const EncoderClsid& clsid, const imaging::Image& image,
+                                 const int* quality);
 
 // UTF-8 text, up to its first zero character, as UTF-16LE code units with a terminating zero
 // unit, as bytes ("abc" gives 61 00 62 00 63 00 00 00). Bytes that are not UTF-8 become

@@ -20,7 +20,7 @@ constexpr size_t kUnbounded = SIZE_MAX;
 // The largest byte count that still fits the target; false when no count does.
 bool LargestFitting(double target, size_t* limit) {
     if (!(target >= -kNumberTolerance)) return false;  // also refuses NaN
-    if (target >= 1e15) {                  // far beyond any picture we encode
+    if (target >= 1e15) {                              // far beyond any picture we encode
         *limit = kUnbounded - 1;
         return true;
     }
@@ -98,7 +98,8 @@ bool JpegFitsTarget(size_t n, double targetBytes) {
     return static_cast<double>(n) - targetBytes <= kNumberTolerance;
 }
 
-JpegFit FitJpegQualitySequential(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality) {
+JpegFit FitJpegQualitySequential(const JpegQualityEncoder& encode, double targetBytes,
+                                 int lowestQuality) {
     lowestQuality = std::clamp(lowestQuality, 0, 100);
     std::vector<Attempt> attempts(static_cast<size_t>(101 - lowestQuality));
     for (size_t i = 0; i < attempts.size(); ++i) {
@@ -129,12 +130,14 @@ JpegFit FitJpegQuality(const JpegQualityEncoder& encode, double targetBytes, int
     return Decide(attempts, lowestQuality);
 }
 
-JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality, unsigned threads) {
+JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowestQuality,
+                       unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     // Threads pay for themselves only on large pictures: one for each half megapixel, so a
     // small frame is searched on this thread alone and a 22-megapixel photo on every core.
     constexpr size_t kPixelsPerThread = size_t{1} << 19;
-    threads = static_cast<unsigned>(std::clamp<size_t>(image.pixels.size() / kPixelsPerThread, 1, threads));
+    threads = static_cast<unsigned>(
+        std::clamp<size_t>(image.pixels.size() / kPixelsPerThread, 1, threads));
 
     // The colour conversion and the DCT once, for every quality.
     imaging::PreparedJpeg prepared;
@@ -153,10 +156,12 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
     auto floor = [&](int quality) -> size_t {
         if (!ready) return 0;
         if (quality < 100 && !learnt) learnt = prepared.LearnFloor(&bands, threads);
-        size_t cheap = learnt ? imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality) : 0;
+        size_t cheap =
+            learnt ? imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality) : 0;
         // Then with the DC codes counted (a pass over one coefficient a block).
         if (learnt && cheap <= limit) {
-            cheap = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality, prepared.DcBits(quality));
+            cheap = imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality,
+                                                      prepared.DcBits(quality));
         }
         if (cheap > limit) return cheap;
         if (!prepared.Plan(quality, &coding, threads, limit)) return 0;
@@ -165,7 +170,8 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
     // An unprepared picture gives no file: the search reports the encoder's failure.
     return FitJpegQuality(
         [&](int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel) {
-            if (ready && (coding.quality != quality || !coding.complete)) prepared.Plan(quality, &coding, threads);
+            if (ready && (coding.quality != quality || !coding.complete))
+                prepared.Plan(quality, &coding, threads);
             return prepared.Encode(quality, maxBytes, tooLarge, cancel, &coding);
         },
         targetBytes, lowestQuality, floor);
@@ -185,7 +191,8 @@ JpegQualityEncoder WholeFileEncoder(std::function<imaging::Bytes(int quality)> e
 
 std::string JpegMinimumSizeMessage(size_t smallestBytes) {
     const double kb = std::round(static_cast<double>(smallestBytes) / 1024.0 * 10.0 + 1e-12) / 10.0;
-    return "当前采集区域输出图片所能达到的最小体积为" + FormatG13(kb) + "KB大小，\r\n请重新设置JPG输出体积。";
+    return "当前采集区域输出图片所能达到的最小体积为" + FormatG13(kb) +
+           "KB大小，\r\n请重新设置JPG输出体积。";
 }
 
 }  // namespace codec

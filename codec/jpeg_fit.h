@@ -22,8 +22,8 @@ namespace codec {
 // empty bytes with *tooLarge set, and may give up with empty bytes when *cancel (when
 // given) becomes true; otherwise it returns the whole file, empty bytes meaning the encoder
 // failed. It must give the same bytes for the same quality.
-using JpegQualityEncoder = std::function<imaging::Bytes(int quality, size_t maxBytes, bool* tooLarge,
-                                                        const std::atomic<bool>* cancel)>;
+using JpegQualityEncoder = std::function<imaging::Bytes(
+    int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel)>;
 
 struct JpegFit {
     enum class Outcome {
@@ -57,7 +57,8 @@ JpegFit FitJpegQuality(const imaging::Image& image, double targetBytes, int lowe
                        unsigned threads = 0);
 
 // The plain search, one whole encoding after another; the reference the fast one must equal.
-JpegFit FitJpegQualitySequential(const JpegQualityEncoder& encode, double targetBytes, int lowestQuality);
+JpegFit FitJpegQualitySequential(const JpegQualityEncoder& encode, double targetBytes,
+                                 int lowestQuality);
 
 // Wraps an encoder that knows only whole files (quality -> bytes) for the searches.
 JpegQualityEncoder WholeFileEncoder(std::function<imaging::Bytes(int quality)> encode);

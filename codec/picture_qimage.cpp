@@ -11,7 +11,8 @@ QImage ToQImage(const imaging::Image& picture) {
     if (image.isNull()) return QImage();
     const size_t rowBytes = static_cast<size_t>(picture.width) * sizeof(uint32_t);
     for (int y = 0; y < picture.height; ++y)
-        std::memcpy(image.scanLine(y), picture.pixels.data() + static_cast<size_t>(y) * picture.width, rowBytes);
+        std::memcpy(image.scanLine(y),
+                    picture.pixels.data() + static_cast<size_t>(y) * picture.width, rowBytes);
     return image;
 }
 
@@ -23,7 +24,8 @@ void FreePixels(void* pixels) { delete static_cast<std::vector<uint32_t>*>(pixel
 
 QImage ToQImage(imaging::Image&& picture) {
     if (!picture.complete()) return QImage();
-    std::vector<uint32_t>* pixels = new (std::nothrow) std::vector<uint32_t>(std::move(picture.pixels));
+    std::vector<uint32_t>* pixels =
+        new (std::nothrow) std::vector<uint32_t>(std::move(picture.pixels));
     if (!pixels) return ToQImage(static_cast<const imaging::Image&>(picture));
     const int width = picture.width, height = picture.height;
     picture = imaging::Image{};

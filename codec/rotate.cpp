@@ -23,12 +23,18 @@ constexpr double kPi = 3.1415926535;
 // The encoder number matching a source's own file format; 0 for none.
 int EncoderForSource(imaging::Format format) {
     switch (format) {
-    case imaging::Format::Bmp: return kEncoderBmp;
-    case imaging::Format::Jpeg: return kEncoderJpeg;
-    case imaging::Format::Gif: return kEncoderGif;
-    case imaging::Format::Tiff: return kEncoderTiff;
-    case imaging::Format::Png: return kEncoderPng;
-    default: return 0;
+    case imaging::Format::Bmp:
+        return kEncoderBmp;
+    case imaging::Format::Jpeg:
+        return kEncoderJpeg;
+    case imaging::Format::Gif:
+        return kEncoderGif;
+    case imaging::Format::Tiff:
+        return kEncoderTiff;
+    case imaging::Format::Png:
+        return kEncoderPng;
+    default:
+        return 0;
     }
 }
 
@@ -68,7 +74,8 @@ struct SourcePixels {
 // quarter turn makes each source column a canvas row, done in square tiles so that the column
 // reads stay in the cache.
 template <typename Colour>
-void TurnRows(const SourcePixels& source, int y0, int y1, int turns, imaging::Image& canvas, Colour colour) {
+void TurnRows(const SourcePixels& source, int y0, int y1, int turns, imaging::Image& canvas,
+              Colour colour) {
     const int w = source.width, h = source.height;
     const size_t canvasWidth = static_cast<size_t>(canvas.width);
     uint32_t* const out = canvas.pixels.data();
@@ -94,10 +101,12 @@ void TurnRows(const SourcePixels& source, int y0, int y1, int turns, imaging::Im
                 const uint32_t* column = source.data + x;
                 if (turns == 1) {  // source (x, y) to canvas (h - 1 - y, x)
                     uint32_t* dst = out + static_cast<size_t>(x) * canvasWidth + (h - 1);
-                    for (int y = t0; y < t1; ++y) dst[-y] = colour(column[static_cast<size_t>(y) * source.stride]);
+                    for (int y = t0; y < t1; ++y)
+                        dst[-y] = colour(column[static_cast<size_t>(y) * source.stride]);
                 } else {  // source (x, y) to canvas (y, w - 1 - x)
                     uint32_t* dst = out + static_cast<size_t>(w - 1 - x) * canvasWidth;
-                    for (int y = t0; y < t1; ++y) dst[y] = colour(column[static_cast<size_t>(y) * source.stride]);
+                    for (int y = t0; y < t1; ++y)
+                        dst[y] = colour(column[static_cast<size_t>(y) * source.stride]);
                 }
             }
         }
@@ -113,8 +122,8 @@ void TurnPixels(const SourcePixels& source, int turns, imaging::Image& canvas, C
     const size_t pixels = static_cast<size_t>(source.width) * static_cast<size_t>(source.height);
     const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
     const int bands = (source.height + kBandRows - 1) / kBandRows;
-    const int threads = static_cast<int>(std::min({hardware, size_t{8}, pixels / kPixelsPerThread,
-                                                   static_cast<size_t>(bands)}));
+    const int threads = static_cast<int>(
+        std::min({hardware, size_t{8}, pixels / kPixelsPerThread, static_cast<size_t>(bands)}));
     if (threads <= 1) {
         TurnRows(source, 0, source.height, turns, canvas, colour);
         return;
@@ -124,7 +133,8 @@ void TurnPixels(const SourcePixels& source, int turns, imaging::Image& canvas, C
     for (int t = 1; t < threads && t * rowsEach < source.height; ++t) {
         const int y0 = t * rowsEach, y1 = std::min(source.height, y0 + rowsEach);
         try {
-            helpers.emplace_back([=, &source, &canvas] { TurnRows(source, y0, y1, turns, canvas, colour); });
+            helpers.emplace_back(
+                [=, &source, &canvas] { TurnRows(source, y0, y1, turns, canvas, colour); });
         } catch (const std::system_error&) {  // no thread to be had: this one does that band
             TurnRows(source, y0, y1, turns, canvas, colour);
         }
@@ -135,16 +145,19 @@ void TurnPixels(const SourcePixels& source, int turns, imaging::Image& canvas, C
 
 // Moves every pixel of `source` onto `canvas` (filled with the opaque background), turned by
 // `turns` quarter turns clockwise; translucent pixels are drawn over the background.
-void TurnByQuarters(const SourcePixels& source, int turns, uint32_t background, imaging::Image& canvas) {
+void TurnByQuarters(const SourcePixels& source, int turns, uint32_t background,
+                    imaging::Image& canvas) {
     if (source.opaque) {
         TurnPixels(source, turns, canvas, [](uint32_t p) { return p | 0xFF000000u; });
     } else {
-        TurnPixels(source, turns, canvas, [background](uint32_t p) { return OverBackground(p, background); });
+        TurnPixels(source, turns, canvas,
+                   [background](uint32_t p) { return OverBackground(p, background); });
     }
 }
 
 // Draws `source` turned by `angle` about its centre, centred on `canvas`, antialiased.
-bool DrawTurned(const SourcePixels& source, float angle, uint32_t background, imaging::Image& canvas) {
+bool DrawTurned(const SourcePixels& source, float angle, uint32_t background,
+                imaging::Image& canvas) {
     const int w = source.width, h = source.height;
     QImage picture(reinterpret_cast<const uchar*>(source.data), w, h,
                    static_cast<qsizetype>(source.stride) * 4, QImage::Format_ARGB32);
@@ -176,7 +189,8 @@ bool DrawTurned(const SourcePixels& source, float angle, uint32_t background, im
         painter.drawImage(QRectF(0, 0, w, h), picture);
     }
     for (int y = 0; y < canvas.height; ++y)
-        std::memcpy(&canvas.at(0, y), surface.constScanLine(y), static_cast<size_t>(canvas.width) * 4);
+        std::memcpy(&canvas.at(0, y), surface.constScanLine(y),
+                    static_cast<size_t>(canvas.width) * 4);
     return true;
 }
 
@@ -184,11 +198,13 @@ bool DrawTurned(const SourcePixels& source, float angle, uint32_t background, im
 
 bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
                      uint32_t backgroundColour, int format, bool useFormat) {
-    return RotateImageFile(sourcePath, targetPath, angle, backgroundColour, format, useFormat, RotateHandOff{});
+    return RotateImageFile(sourcePath, targetPath, angle, backgroundColour, format, useFormat,
+                           RotateHandOff{});
 }
 
 bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
-                     uint32_t backgroundColour, int format, bool useFormat, const RotateHandOff& handOff) {
+                     uint32_t backgroundColour, int format, bool useFormat,
+                     const RotateHandOff& handOff) {
     if (handOff.turned) *handOff.turned = imaging::Image{};
     if (!GdiPlusSessionRunning()) return false;
 
@@ -199,13 +215,14 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
     if (handOff.source) {
         held = handOff.source->convertToFormat(QImage::Format_RGB32);
         if (!held.isNull())
-            source = {reinterpret_cast<const uint32_t*>(held.constBits()), held.width(), held.height(),
-                      static_cast<size_t>(held.bytesPerLine()) / 4, true};
+            source = {reinterpret_cast<const uint32_t*>(held.constBits()), held.width(),
+                      held.height(), static_cast<size_t>(held.bytesPerLine()) / 4, true};
     } else {
         // Transparency is kept, so that it shows the requested background, not white.
         if (imaging::ReadFileBytes(sourcePath, bytes)) decoded = imaging::DecodeKeepingAlpha(bytes);
         if (!decoded.empty())
-            source = {decoded.pixels.data(), decoded.width, decoded.height, static_cast<size_t>(decoded.width), false};
+            source = {decoded.pixels.data(), decoded.width, decoded.height,
+                      static_cast<size_t>(decoded.width), false};
     }
 
     EncoderClsid encoder{};
@@ -221,7 +238,8 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
     const double rad = static_cast<double>(angle) * kPi / 180.0;
     const double across = std::fabs(h * std::sin(rad)) + std::fabs(w * std::cos(rad));
     const double down = std::fabs(h * std::cos(rad)) + std::fabs(w * std::sin(rad));
-    if (!std::isfinite(across) || !std::isfinite(down) || across >= 2147483648.0 || down >= 2147483648.0)
+    if (!std::isfinite(across) || !std::isfinite(down) || across >= 2147483648.0 ||
+        down >= 2147483648.0)
         return false;
     const int canvasWidth = static_cast<int>(across), canvasHeight = static_cast<int>(down);
 
@@ -232,8 +250,10 @@ bool RotateImageFile(const std::string& sourcePath, const std::string& targetPat
     if (canvas.empty()) return false;
 
     const int turns = QuarterTurns(angle);
-    const bool exact = turns >= 0 && ((turns % 2 == 0 && canvasWidth == source.width && canvasHeight == source.height) ||
-                                      (turns % 2 == 1 && canvasWidth == source.height && canvasHeight == source.width));
+    const bool exact =
+        turns >= 0 &&
+        ((turns % 2 == 0 && canvasWidth == source.width && canvasHeight == source.height) ||
+         (turns % 2 == 1 && canvasWidth == source.height && canvasHeight == source.width));
     if (exact) {
         TurnByQuarters(source, turns, fill, canvas);
     } else if (!DrawTurned(source, angle, fill, canvas)) {

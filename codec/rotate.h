@@ -32,4 +32,5 @@ struct RotateHandOff {
     bool scratchTarget = false;
 };
 bool RotateImageFile(const std::string& sourcePath, const std::string& targetPath, float angle,
-                     uint32_t backgroundColour, int format, bool useFormat, const RotateHandOff& handOff);
+                     uint32_t backgroundColour, int format, bool useFormat,
+                     const RotateHandOff& handOff);

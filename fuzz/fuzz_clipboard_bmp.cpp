@@ -25,7 +25,8 @@ void RoundTrip(const imaging::Image& picture, int bits) {
     const imaging::Bytes bytes = imaging::BuildClipboardBmp(picture, bits);
     if (bytes.empty()) return;  // no memory
     if (bytes.size() < imaging::kClipboardPixelsOffset) abort();
-    const imaging::Image back = imaging::detail::DecodeWithBudget(bytes.data(), bytes.size(), kBudget);
+    const imaging::Image back =
+        imaging::detail::DecodeWithBudget(bytes.data(), bytes.size(), kBudget);
     if (back.width != picture.width || back.height != picture.height) abort();
     for (size_t i = 0; i < back.pixels.size(); ++i)
         if (!Close(back.pixels[i], picture.pixels[i], bits)) abort();

@@ -11,8 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint64_t kFuzzPixels = 1u << 16;
     const imaging::Image image = imaging::detail::DecodeWithBudget(data, size, kFuzzPixels);
-    if (!image.empty() && !image.complete())
-        __builtin_trap();
+    if (!image.empty() && !image.complete()) __builtin_trap();
     // Decoded pictures are opaque.
     for (uint32_t p : image.pixels)
         if ((p >> 24) != 0xFF) __builtin_trap();

@@ -23,7 +23,8 @@ const std::string& InputFile(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ReadEverySheet(sheets::OpenXlsBytes(std::string(reinterpret_cast<const char*>(data), size), FuzzLimits()));
+    ReadEverySheet(
+        sheets::OpenXlsBytes(std::string(reinterpret_cast<const char*>(data), size), FuzzLimits()));
     ReadEverySheet(sheets::OpenWorkbook(InputFile(data, size), FuzzLimits()));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "fuzz/read_workbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ReadEverySheet(sheets::OpenXlsxBytes(std::string(reinterpret_cast<const char*>(data), size), FuzzLimits()));
+    ReadEverySheet(sheets::OpenXlsxBytes(std::string(reinterpret_cast<const char*>(data), size),
+                                         FuzzLimits()));
     return 0;
 }

@@ -11,10 +11,10 @@
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/geometry.h"
 #include "platform/text/text.h"
-#include "workspace/picture_view.h"
-#include "workspace/text_tool.h"
 #include "workspace/main_window.h"
+#include "workspace/picture_view.h"
 #include "workspace/records.h"
+#include "workspace/text_tool.h"
 
 namespace {
 
@@ -25,9 +25,7 @@ constexpr int kTicksBeforeRepeat = 10;
 using HeldFlag = int HoldRepeatRecord::*;
 
 // One pixel step of a frame coordinate; the frame is unbounded, but a step never wraps around.
-int32_t Step(int32_t value, int delta) {
-    return Int32OfNumber(static_cast<double>(value) + delta);
-}
+int32_t Step(int32_t value, int delta) { return Int32OfNumber(static_cast<double>(value) + delta); }
 
 // Keeps CapturePanel on the frame, copies the picture over the old outline, draws the outline.
 void RedrawMovedFrame() {

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QPixmap>
 
+#include "codec/picture_qimage.h"
 #include "platform/gui/edit_box.h"
 #include "platform/gui/events.h"
 #include "platform/imaging/decode.h"
-#include "codec/picture_qimage.h"
 #include "workspace/edit_tools.h"
 #include "workspace/hints.h"
 #include "workspace/main_window.h"

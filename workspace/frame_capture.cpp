@@ -21,7 +21,8 @@ std::vector<uint8_t> CaptureFramedRegion() {
         if (region.isNull()) return {};
         region.fill(Qt::white);
         QPainter p(&region);
-        p.drawImage(QPoint(-gui::Left(place), -gui::Top(place)), std::as_const(*ui.显图画板).Bitmap());
+        p.drawImage(QPoint(-gui::Left(place), -gui::Top(place)),
+                    std::as_const(*ui.显图画板).Bitmap());
     }
     const int outW = CaptureFrame.width, outH = CaptureFrame.height;
     if (outW <= 0 || outH <= 0) return gui::BmpFileOf(QImage());

@@ -51,8 +51,9 @@ std::string HelpFolder() {
 }
 
 QByteArray DigestOf(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Md5)
+    return QCryptographicHash::hash(
+               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+               QCryptographicHash::Md5)
         .toHex();
 }
 
@@ -86,7 +87,8 @@ void OnMenuUsageHelp() {
     if (!intact) {
         const QByteArray manual = CarriedManual();
         // Written whole or not at all: a failure leaves what was there.
-        WriteFileAtomically(path, std::string_view(manual.constData(), static_cast<size_t>(manual.size())));
+        WriteFileAtomically(
+            path, std::string_view(manual.constData(), static_cast<size_t>(manual.size())));
     }
     gui::OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(path)));
 }

@@ -1,11 +1,11 @@
 // MainWindow's layout on resize: the view stretches, the headshot group keeps to the right
 // edge, and the capture frame is centred in the view again.
+#include "workspace/main_layout.h"
 #include "platform/gui/geometry.h"
 #include "workspace/capture_frame.h"
 #include "workspace/edit_tools.h"
-#include "workspace/main_layout.h"
-#include "workspace/picture_view.h"
 #include "workspace/main_window.h"
+#include "workspace/picture_view.h"
 #include "workspace/records.h"
 
 namespace {

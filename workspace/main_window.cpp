@@ -4,12 +4,12 @@
 
 #include <QIcon>
 
+#include "camera/camera_calls.h"
 #include "platform/gui/edit_box.h"
 #include "platform/gui/events.h"
 #include "platform/gui/fatal.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/geometry.h"
-#include "camera/camera_calls.h"
 #include "workspace/capture_frame.h"
 #include "workspace/edit_tools.h"
 #include "workspace/help_file.h"
@@ -171,7 +171,8 @@ void WireEvents(MainWindow* w) {
         return true;
     });
     RightDown(ui.文字输入编辑框, OnTextInputBoxRightDown);
-    ui.文字输入编辑框->setContextMenuPolicy(Qt::NoContextMenu);  // the right press cancels the tools
+    ui.文字输入编辑框->setContextMenuPolicy(
+        Qt::NoContextMenu);  // the right press cancels the tools
 
     // Output size, preset, colour, JPG target.
     gui::OnActivated(ui.尺寸组合框, [](int) { OnSizePresetComboChanged(); });

@@ -17,8 +17,8 @@
 #include "platform/imaging/decode.h"
 #include "platform/text/text.h"
 #include "workspace/edit_tools.h"
-#include "workspace/picture_view.h"
 #include "workspace/main_window.h"
+#include "workspace/picture_view.h"
 #include "workspace/records.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "platform/text/text.h"
 #include "workspace/capture_frame.h"
 #include "workspace/main_layout.h"
-#include "workspace/picture_view.h"
-#include "workspace/text_tool.h"
 #include "workspace/main_window.h"
+#include "workspace/picture_view.h"
 #include "workspace/records.h"
+#include "workspace/text_tool.h"
 
 namespace {
 
@@ -26,12 +26,8 @@ constexpr int kCustomPresetIndex = 1;
 constexpr int kFrameMargin = 60;
 
 const SizePreset kPresets[] = {
-    {"默认", "160", "210"},
-    {"自定义", nullptr, nullptr},
-    {"身份证", "358", "441"},
-    {"1寸照", "100", "144"},
-    {"2寸照", "136", "208"},
-    {"论坛头像", "100", "100"},
+    {"默认", "160", "210"},  {"自定义", nullptr, nullptr}, {"身份证", "358", "441"},
+    {"1寸照", "100", "144"}, {"2寸照", "136", "208"},      {"论坛头像", "100", "100"},
 };
 
 std::string TextOf(const gui::EditBox* box) { return box->text().toStdString(); }
@@ -67,7 +63,8 @@ void OnSizeBoxChanged(FrameSide side) {
         !FrameSizeAcceptable(width, height, gui::Width(ui.可视画板), gui::Height(ui.可视画板))) {
         gui::Dialogs().MessageBox(
             QStringLiteral("采集框尺寸 %1 x %2 像素太大，无法设置，已保留原尺寸。")
-                .arg(width).arg(height),
+                .arg(width)
+                .arg(height),
             QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);
         // The box shows the size in force again (its change handler accepts it at once).
         g_restoringSize = true;
@@ -121,7 +118,8 @@ const SizePreset* SizePresetAt(int index) {
 
 void FillSizePresets() {
     MainWindowUi& ui = Main();
-    for (const SizePreset& preset : kPresets) ui.尺寸组合框->addItem(QString::fromUtf8(preset.item));
+    for (const SizePreset& preset : kPresets)
+        ui.尺寸组合框->addItem(QString::fromUtf8(preset.item));
     const SizePreset& start = kPresets[kDefaultPresetIndex];
     ui.像宽编辑框->setText(QString::fromUtf8(start.widthText));
     ui.像高编辑框->setText(QString::fromUtf8(start.heightText));

@@ -12,9 +12,9 @@
 #include "platform/imaging/image.h"
 #include "platform/text/text.h"
 #include "workspace/capture_frame.h"
-#include "workspace/text_tool.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
+#include "workspace/text_tool.h"
 
 namespace {
 
@@ -44,11 +44,11 @@ bool SizeAcceptable(ZoomedSize s) {
 // One axis of the layout of the zoomed picture on DisplayPanel, from the outer sizes of
 // BackBufferPanel and DisplayPanel.
 struct AxisPlacement {
-    int offset = 0;          // displayX / displayY
-    int visible = 0;         // visibleWidth / visibleHeight
-    bool scrolls = false;    // the bar is enabled
-    int stripBefore = 0;     // width of the strip cleared from 0
-    int stripAfterStart = 0; // where the strip cleared up to the client edge begins
+    int offset = 0;           // displayX / displayY
+    int visible = 0;          // visibleWidth / visibleHeight
+    bool scrolls = false;     // the bar is enabled
+    int stripBefore = 0;      // width of the strip cleared from 0
+    int stripAfterStart = 0;  // where the strip cleared up to the client edge begins
 };
 
 AxisPlacement PlaceAxis(int backSize, int displaySize) {
@@ -130,10 +130,11 @@ void RebuildView() {
 
     // A zoom that no step could have given (written directly) is brought within the limits.
     if (!picture.isNull() && !ZoomAcceptable(PictureView.zoom)) {
-        const double limit = std::min({static_cast<double>(gui::kMaxCoordinate) / picture.width(),
-                                       static_cast<double>(gui::kMaxCoordinate) / picture.height(),
-                                       std::sqrt(static_cast<double>(kMaxBackBufferPixels) /
-                                                 (static_cast<double>(picture.width()) * picture.height()))});
+        const double limit =
+            std::min({static_cast<double>(gui::kMaxCoordinate) / picture.width(),
+                      static_cast<double>(gui::kMaxCoordinate) / picture.height(),
+                      std::sqrt(static_cast<double>(kMaxBackBufferPixels) /
+                                (static_cast<double>(picture.width()) * picture.height()))});
         const double z = PictureView.zoom;
         PictureView.zoom = std::min(z > 0.0 && std::isfinite(z) ? z : 1.0, limit);
     }
@@ -150,7 +151,8 @@ void RebuildView() {
         backBuilt = {};
         QImage zoomedPicture;
         if (!picture.isNull() && PictureView.zoomedWidth > 0 && PictureView.zoomedHeight > 0) {
-            zoomedPicture = gui::StretchImage(picture, PictureView.zoomedWidth, PictureView.zoomedHeight);
+            zoomedPicture =
+                gui::StretchImage(picture, PictureView.zoomedWidth, PictureView.zoomedHeight);
         }
         if (zoomedPicture.isNull()) {
             // No picture, nothing to draw at this size, or no memory for it: a blank back buffer.
@@ -175,7 +177,8 @@ void RebuildView() {
         display->Clear(QRect(h.stripAfterStart, 0, clientW - h.stripAfterStart, clientH));
     }
     if (h.scrolls) {
-        PictureView.sourceX = SetUpScrolling(ui.横向滚动条, backW, displayW, PictureView.hScrollFraction);
+        PictureView.sourceX =
+            SetUpScrolling(ui.横向滚动条, backW, displayW, PictureView.hScrollFraction);
     } else {
         ui.横向滚动条->SetEnabled(false);
         PictureView.sourceX = 0;
@@ -189,7 +192,8 @@ void RebuildView() {
         display->Clear(QRect(0, v.stripAfterStart, clientW, clientH - v.stripAfterStart));
     }
     if (v.scrolls) {
-        PictureView.sourceY = SetUpScrolling(ui.纵向滚动条, backH, displayH, PictureView.vScrollFraction);
+        PictureView.sourceY =
+            SetUpScrolling(ui.纵向滚动条, backH, displayH, PictureView.vScrollFraction);
     } else {
         ui.纵向滚动条->SetEnabled(false);
         PictureView.sourceY = 0;

@@ -77,7 +77,8 @@ QImage TurnedPicture(const QImage& picture, float angle) {
     // written to the first, and the turned canvas is what went into the second (replaced
     // whole, like the first not flushed to disk).
     imaging::Image turned;
-    if (!RotateImageFile(before, after, angle, kWhite, kEncoderBmp, true, RotateHandOff{&picture, &turned, true}))
+    if (!RotateImageFile(before, after, angle, kWhite, kEncoderBmp, true,
+                         RotateHandOff{&picture, &turned, true}))
         return {};
     return ToQImage(std::move(turned));
 }
@@ -88,8 +89,8 @@ void RotatePicture(float angle) {
     if (PictureView.hasPicture == 0) return;
     QImage turned = TurnedPicture(PictureView.pictureHandle, angle);
     if (turned.isNull()) {
-        gui::Dialogs().MessageBox(QStringLiteral("旋转失败！"), QStringLiteral("提示："), gui::Buttons::Ok,
-                                  gui::Icon::None);
+        gui::Dialogs().MessageBox(QStringLiteral("旋转失败！"), QStringLiteral("提示："),
+                                  gui::Buttons::Ok, gui::Icon::None);
         return;
     }
     PictureView.pictureHandle = std::move(turned);

@@ -15,10 +15,10 @@
 #include "platform/gui/dialogs.h"
 #include "platform/text/text.h"
 #include "workspace/frame_capture.h"
-#include "workspace/save_region.h"
-#include "workspace/text_tool.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
+#include "workspace/save_region.h"
+#include "workspace/text_tool.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ int EncoderForName(const std::string& path) {
 // What the user is told when the file could not be written: whether a file was there (and is
 // kept) or nothing was saved, and why, as far as we know it.
 QString WriteFailureText(const std::string& path, bool existed, WriteFailure why) {
-    const QString head = QStringLiteral("无法写入文件：\r\n%1\r\n").arg(QString::fromStdString(path));
+    const QString head =
+        QStringLiteral("无法写入文件：\r\n%1\r\n").arg(QString::fromStdString(path));
     if (why == WriteFailure::NotAFile) {
         return head + QStringLiteral("这个名字已被文件夹或其他非普通文件占用，没有保存任何文件。");
     }
@@ -98,13 +99,15 @@ void SaveFramedRegion() {
     options.initialPath = Main().saveDialogLastPath;
     const std::optional<QString> chosen = gui::Dialogs().GetSaveFileName(
         QStringLiteral("采集框内图象另存为："),
-        QStringLiteral("图片文件 *.jpg *.bmp *.gif *.png *.tiff|*.jpg;*.bmp;*.gif;*.png;*.tiff"), options);
+        QStringLiteral("图片文件 *.jpg *.bmp *.gif *.png *.tiff|*.jpg;*.bmp;*.gif;*.png;*.tiff"),
+        options);
     if (!chosen) return;
     Main().saveDialogLastPath = *chosen;
     const std::string path = chosen->toStdString();
 
     if (CaptureFrame.width <= 0 || CaptureFrame.height <= 0) {
-        Tell(QStringLiteral("输出图片的宽度和高度都必须大于0，没有保存任何文件。"), gui::Icon::Info);
+        Tell(QStringLiteral("输出图片的宽度和高度都必须大于0，没有保存任何文件。"),
+             gui::Icon::Info);
         FocusView();
         return;
     }
@@ -112,20 +115,23 @@ void SaveFramedRegion() {
 
     const int encoder = EncoderForName(path);
     if (encoder == 0) {
-        Tell(QStringLiteral("文件名须以 .jpg、.jpeg、.bmp、.gif、.tiff 或 .png 结尾，没有保存任何文件。"),
+        Tell(QStringLiteral(
+                 "文件名须以 .jpg、.jpeg、.bmp、.gif、.tiff 或 .png 结尾，没有保存任何文件。"),
              gui::Icon::Info);
     } else if (encoder != kEncoderJpeg) {
         WriteOrReport(path, EncodeGdiPlusBitmap(encoder, 0, false));
     } else if (!GdiPlusState.bitmap) {
         WriteOrReport(path, imaging::Bytes());
     } else {
-        const codec::JpegFit fit = codec::FitJpegQuality(*GdiPlusState.bitmap, CaptureFrame.jpgTargetBytes, 0);
+        const codec::JpegFit fit =
+            codec::FitJpegQuality(*GdiPlusState.bitmap, CaptureFrame.jpgTargetBytes, 0);
         switch (fit.outcome) {
         case codec::JpegFit::Outcome::Fits:
             WriteOrReport(path, fit.bytes);
             break;
         case codec::JpegFit::Outcome::TooLarge:
-            Tell(QString::fromStdString(codec::JpegMinimumSizeMessage(fit.smallestBytes)), gui::Icon::None);
+            Tell(QString::fromStdString(codec::JpegMinimumSizeMessage(fit.smallestBytes)),
+                 gui::Icon::None);
             break;
         case codec::JpegFit::Outcome::EncoderFailed:
             WriteOrReport(path, imaging::Bytes());

@@ -9,11 +9,11 @@
 #include "platform/text/text.h"
 #include "workspace/capture_frame.h"
 #include "workspace/edit_tool_window.h"
-#include "workspace/startup.h"
 #include "workspace/main_window.h"
 #include "workspace/open_picture.h"
 #include "workspace/output_size.h"
 #include "workspace/records.h"
+#include "workspace/startup.h"
 
 namespace {
 

@@ -66,8 +66,9 @@ void OnLineWidthBoxChanged() {
 void StepLineWidth(int step) {
     gui::EditBox* box = Tools().线宽编辑框;
     const int now = Int32OfText(box->text().toStdString());
-    const int next = std::clamp(static_cast<int>(std::clamp<int64_t>(int64_t(now) + step, INT32_MIN, INT32_MAX)),
-                                kMinSpinWidth, kMaxSpinWidth);
+    const int next =
+        std::clamp(static_cast<int>(std::clamp<int64_t>(int64_t(now) + step, INT32_MIN, INT32_MAX)),
+                   kMinSpinWidth, kMaxSpinWidth);
     if (next == now && box->text() == QString::number(now)) return;
     box->SetTextFromCode(QString::number(next));
 }

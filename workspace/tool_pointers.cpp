@@ -31,25 +31,37 @@ void SetEyedropper(QWidget* w) {
 void SetViewPointer(ToolPointer pointer) {
     QWidget* view = Main().可视画板;
     switch (pointer) {
-    case ToolPointer::Default: gui::SetCursor(view, gui::CursorKind::Default); break;
-    case ToolPointer::SizeAll: gui::SetCursor(view, gui::CursorKind::SizeAll); break;
-    case ToolPointer::IBeam: gui::SetCursor(view, gui::CursorKind::IBeam); break;
-    case ToolPointer::Pen: SetPen(view); break;
-    case ToolPointer::Eyedropper: SetEyedropper(view); break;
+    case ToolPointer::Default:
+        gui::SetCursor(view, gui::CursorKind::Default);
+        break;
+    case ToolPointer::SizeAll:
+        gui::SetCursor(view, gui::CursorKind::SizeAll);
+        break;
+    case ToolPointer::IBeam:
+        gui::SetCursor(view, gui::CursorKind::IBeam);
+        break;
+    case ToolPointer::Pen:
+        SetPen(view);
+        break;
+    case ToolPointer::Eyedropper:
+        SetEyedropper(view);
+        break;
     }
 }
 
 ToolPointer ViewPointer() {
     const QWidget* view = Main().可视画板;
     switch (gui::CursorOf(view)) {
-    case gui::CursorKind::SizeAll: return ToolPointer::SizeAll;
-    case gui::CursorKind::IBeam: return ToolPointer::IBeam;
+    case gui::CursorKind::SizeAll:
+        return ToolPointer::SizeAll;
+    case gui::CursorKind::IBeam:
+        return ToolPointer::IBeam;
     case gui::CursorKind::Custom:
-        return gui::CursorName(view) == QLatin1String(kPenName) ? ToolPointer::Pen : ToolPointer::Eyedropper;
-    default: return ToolPointer::Default;
+        return gui::CursorName(view) == QLatin1String(kPenName) ? ToolPointer::Pen
+                                                                : ToolPointer::Eyedropper;
+    default:
+        return ToolPointer::Default;
     }
 }
 
-void SetEyedropperPointer(QWidget* control) {
-    SetEyedropper(control);
-}
+void SetEyedropperPointer(QWidget* control) { SetEyedropper(control); }

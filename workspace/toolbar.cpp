@@ -48,7 +48,8 @@ void SetUpToolbarImages(QToolBar* toolbar) {
         if (kImageOfItem[i] < 0) continue;
         const QString n = QString::number(kImageOfItem[i]);
         QIcon icon;
-        icon.addPixmap(QPixmap(QStringLiteral(":/forms/toolbar/image%1.png").arg(n)), QIcon::Normal);
+        icon.addPixmap(QPixmap(QStringLiteral(":/forms/toolbar/image%1.png").arg(n)),
+                       QIcon::Normal);
         icon.addPixmap(QPixmap(QStringLiteral(":/forms/toolbar/hot%1.png").arg(n)), QIcon::Active);
         items[i]->setIcon(icon);
     }
@@ -92,10 +93,12 @@ void OnToolbarClick(int item) {
 }
 
 void OnMenuAbout() {
-    const QString text = QStringLiteral("当前版本：V2.6\r\n"
-                                        "作者：Pelmaro 开发组\r\n"
-                                        "联系邮箱：support@pelmaro.example.org\r\n"
-                                        "软件主页：") +
+    const QString text = QStringLiteral(
+                             "当前版本：V2.6\r\n"
+                             "作者：Pelmaro 开发组\r\n"
+                             "联系邮箱：support@pelmaro.example.org\r\n"
+                             "软件主页：") +
                          QString::fromLatin1(kHomepageAddress);
-    gui::Dialogs().MessageBox(text, QStringLiteral("关于本软件："), gui::Buttons::Ok, gui::Icon::None);
+    gui::Dialogs().MessageBox(text, QStringLiteral("关于本软件："), gui::Buttons::Ok,
+                              gui::Icon::None);
 }

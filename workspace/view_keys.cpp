@@ -12,10 +12,10 @@
 #include "platform/text/text.h"
 #include "workspace/capture_frame.h"
 #include "workspace/edit_tools.h"
+#include "workspace/frame_capture.h"
 #include "workspace/open_picture.h"
 #include "workspace/picture_view.h"
 #include "workspace/records.h"
-#include "workspace/frame_capture.h"
 #include "workspace/toolbar.h"
 
 namespace {
@@ -35,8 +35,8 @@ constexpr int kOnlyCtrl = 1;
 void PastePicture() {
     QImage picture = ToQImage(imaging::Decode(ReadClipboardBitmap()));
     if (picture.isNull()) {
-        gui::Dialogs().MessageBox(QStringLiteral("剪贴板中没有可以粘贴的图片。"), QStringLiteral("提示"),
-                                  gui::Buttons::Ok, gui::Icon::None);
+        gui::Dialogs().MessageBox(QStringLiteral("剪贴板中没有可以粘贴的图片。"),
+                                  QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);
         return;
     }
     // Pending text stays pending and the focus stays where it is.
@@ -63,7 +63,12 @@ bool OnViewPanelKeyDown(int key, int modifiers) {
         ZoomViewBy(1.02);
     } else if (key == kKeyLeft || key == kKeyRight || key == kKeyUp || key == kKeyDown) {
         if (PictureView.hasPicture == 0) return false;
-        MoveFrame(key == kKeyLeft ? -1 : key == kKeyRight ? 1 : 0, key == kKeyUp ? -1 : key == kKeyDown ? 1 : 0);
+        MoveFrame(key == kKeyLeft    ? -1
+                  : key == kKeyRight ? 1
+                                     : 0,
+                  key == kKeyUp     ? -1
+                  : key == kKeyDown ? 1
+                                    : 0);
     } else if (key == kKeyC && modifiers == kOnlyCtrl) {
         // The same pixels saving writes, at exactly the output size, picture or not.
         WriteClipboardBitmap(CaptureFramedRegion());

@@ -29,7 +29,8 @@ const char* const kViewHint = "滚动鼠标滚轮可缩放图片";
 // A number of pixels from a width, kept where coordinates can go.
 int Saturated(double v) {
     if (!(v == v)) return 0;
-    return static_cast<int>(std::clamp(v, double(gui::kMinCoordinate), double(gui::kMaxCoordinate)));
+    return static_cast<int>(
+        std::clamp(v, double(gui::kMinCoordinate), double(gui::kMaxCoordinate)));
 }
 
 int32_t SaturatedSum(int64_t a, int64_t b) {
@@ -53,7 +54,8 @@ QColor ToolColour() { return Tools().颜色选择器1->Colour(); }
 
 bool OverFrame(int x, int y) {
     const int64_t l = CaptureFrame.left, t = CaptureFrame.top;
-    return l - 1 <= x && x <= l + CaptureFrame.width + 1 && t - 1 <= y && y <= t + CaptureFrame.height + 1;
+    return l - 1 <= x && x <= l + CaptureFrame.width + 1 && t - 1 <= y &&
+           y <= t + CaptureFrame.height + 1;
 }
 
 void ShowViewHint() {
@@ -78,7 +80,8 @@ void OnViewPanelMouseMove(int x, int y, int) {
             PictureView.lastMouseY = y;
             RefreshViewPanel();
         } else if (ViewPointer() == ToolPointer::SizeAll) {
-            CaptureFrame.left = SaturatedSum(CaptureFrame.left, int64_t(x) - PictureView.lastMouseX);
+            CaptureFrame.left =
+                SaturatedSum(CaptureFrame.left, int64_t(x) - PictureView.lastMouseX);
             CaptureFrame.top = SaturatedSum(CaptureFrame.top, int64_t(y) - PictureView.lastMouseY);
             PictureView.lastMouseX = x;
             PictureView.lastMouseY = y;

@@ -9,8 +9,7 @@ OutputSize CurrentOutputSize() {
 
 OutputSizeTexts CurrentOutputSizeTexts() {
     MainWindowUi& ui = Main();
-    return OutputSizeTexts{ui.像宽编辑框->text().toStdString(),
-                           ui.像高编辑框->text().toStdString(),
+    return OutputSizeTexts{ui.像宽编辑框->text().toStdString(), ui.像高编辑框->text().toStdString(),
                            ui.数值编辑框->text().toStdString()};
 }
 
@@ -35,6 +34,7 @@ FrameExcess WindowFrameExcess() {
 }
 
 PreviewHoldState PreviewHold() {
-    return PreviewHoldState{&HoldRepeat.ticks, &HoldRepeat.previewUpHeld, &HoldRepeat.previewDownHeld,
-                            &HoldRepeat.previewLeftHeld, &HoldRepeat.previewRightHeld};
+    return PreviewHoldState{&HoldRepeat.ticks, &HoldRepeat.previewUpHeld,
+                            &HoldRepeat.previewDownHeld, &HoldRepeat.previewLeftHeld,
+                            &HoldRepeat.previewRightHeld};
 }

@@ -1,8 +1,8 @@
 // The backend in use, format texts and the in-memory twin.
 #include "platform/capture/capture.h"
 
-#include <QPainter>
 #include <time.h>
+#include <QPainter>
 
 namespace capture {
 namespace {
@@ -12,9 +12,11 @@ Backend* g_installed = nullptr;
 QImage TestPattern(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter p(&image);
-    const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
+    const QColor bars[] = {Qt::white,   Qt::yellow, Qt::cyan, Qt::green,
+                           Qt::magenta, Qt::red,    Qt::blue};
     const int n = static_cast<int>(std::size(bars));
-    for (int i = 0; i < n; ++i) p.fillRect(i * width / n, 0, (i + 1) * width / n - i * width / n, height, bars[i]);
+    for (int i = 0; i < n; ++i)
+        p.fillRect(i * width / n, 0, (i + 1) * width / n - i * width / n, height, bars[i]);
     return image;
 }
 
@@ -27,8 +29,8 @@ int64_t MonotonicNs() {
 }
 
 QString FormatLabel(const VideoFormat& f) {
-    QString kind = f.media == "image/jpeg" ? QStringLiteral("MJPG")
-                                           : QString::fromStdString(f.pixelFormat);
+    QString kind =
+        f.media == "image/jpeg" ? QStringLiteral("MJPG") : QString::fromStdString(f.pixelFormat);
     if (kind.isEmpty()) kind = QStringLiteral("RAW");
     QString label = QStringLiteral("%1 %2 × %3").arg(kind).arg(f.width).arg(f.height);
     if (f.fpsNum > 0 && f.fpsDen > 0) {

@@ -37,7 +37,7 @@ struct VideoFormat {
     std::string pixelFormat;  // "YUY2", "NV12" … for raw video; empty for MJPEG
     int width = 0;
     int height = 0;
-    int fpsNum = 0;           // 0/0: whatever the device gives
+    int fpsNum = 0;  // 0/0: whatever the device gives
     int fpsDen = 0;
     bool operator==(const VideoFormat&) const = default;
 };
@@ -114,9 +114,9 @@ public:
     void SetFormats(std::vector<VideoFormat> formats) { formats_ = std::move(formats); }
     void SetControls(std::vector<DeviceControl> controls) { controls_ = std::move(controls); }
 
-    int connectCount = 0;       // Connect calls
-    int disconnectCount = 0;    // Disconnect calls that closed a connection
-    int connectedIndex = -1;    // index of the open connection, -1 none
+    int connectCount = 0;     // Connect calls
+    int disconnectCount = 0;  // Disconnect calls that closed a connection
+    int connectedIndex = -1;  // index of the open connection, -1 none
     std::optional<VideoFormat> lastFormatAsked;
 
     std::vector<std::string> Descriptions() override { return descriptions_; }

@@ -54,12 +54,14 @@ std::vector<std::pair<int, int>> RatesOf(const GValue* v) {
     std::vector<std::pair<int, int>> rates;
     if (!v) return {{0, 0}};
     if (GST_VALUE_HOLDS_FRACTION(v)) {
-        rates.emplace_back(gst_value_get_fraction_numerator(v), gst_value_get_fraction_denominator(v));
+        rates.emplace_back(gst_value_get_fraction_numerator(v),
+                           gst_value_get_fraction_denominator(v));
     } else if (GST_VALUE_HOLDS_LIST(v)) {
         for (guint i = 0; i < gst_value_list_get_size(v); ++i) {
             const GValue* e = gst_value_list_get_value(v, i);
             if (GST_VALUE_HOLDS_FRACTION(e)) {
-                rates.emplace_back(gst_value_get_fraction_numerator(e), gst_value_get_fraction_denominator(e));
+                rates.emplace_back(gst_value_get_fraction_numerator(e),
+                                   gst_value_get_fraction_denominator(e));
             }
         }
     } else if (GST_VALUE_HOLDS_FRACTION_RANGE(v)) {
@@ -125,8 +127,10 @@ std::vector<VideoFormat> FormatsOf(GstCaps* caps) {
         std::vector<std::pair<int, int>> sizes;
         if (wv && hv && GST_VALUE_HOLDS_INT_RANGE(wv) && GST_VALUE_HOLDS_INT_RANGE(hv)) {
             for (const auto& c : kCommonSizes) {
-                if (c[0] >= gst_value_get_int_range_min(wv) && c[0] <= gst_value_get_int_range_max(wv) &&
-                    c[1] >= gst_value_get_int_range_min(hv) && c[1] <= gst_value_get_int_range_max(hv)) {
+                if (c[0] >= gst_value_get_int_range_min(wv) &&
+                    c[0] <= gst_value_get_int_range_max(wv) &&
+                    c[1] >= gst_value_get_int_range_min(hv) &&
+                    c[1] <= gst_value_get_int_range_max(hv)) {
                     sizes.emplace_back(c[0], c[1]);
                 }
             }
@@ -216,8 +220,9 @@ public:
                 if (props) gst_structure_free(props);
                 // One entry per camera: the V4L2 provider's, when another provider (PipeWire)
                 // lists the same node again.
-                const bool listed = !node.empty() && std::any_of(listing_.begin(), listing_.end(),
-                    [&](const Listed& d) { return d.node == node; });
+                const bool listed =
+                    !node.empty() && std::any_of(listing_.begin(), listing_.end(),
+                                                 [&](const Listed& d) { return d.node == node; });
                 if (!listed || api == "v4l2") {
                     if (listed) {
                         auto same = std::find_if(listing_.begin(), listing_.end(),
@@ -225,7 +230,8 @@ public:
                         gst_object_unref(same->device);
                         listing_.erase(same);
                     }
-                    listing_.push_back(Listed{name ? name : "", node, GST_DEVICE(gst_object_ref(dev))});
+                    listing_.push_back(
+                        Listed{name ? name : "", node, GST_DEVICE(gst_object_ref(dev))});
                 }
                 g_free(name);
             }
@@ -240,7 +246,8 @@ public:
             gst_object_unref(listing_.back().device);
             listing_.pop_back();
         }
-        for (const Listed& d : listing_) out.push_back(d.description.empty() ? "Camera" : d.description);
+        for (const Listed& d : listing_)
+            out.push_back(d.description.empty() ? "Camera" : d.description);
         return out;
     }
 
@@ -271,7 +278,8 @@ public:
         }
         if (entry.device) {
             GstElement* camera = gst_device_create_element(entry.device, nullptr);
-            if (!camera || !gst_bin_add(GST_BIN(pipeline_), camera) || !gst_element_link(camera, source_)) {
+            if (!camera || !gst_bin_add(GST_BIN(pipeline_), camera) ||
+                !gst_element_link(camera, source_)) {
                 Disconnect();
                 return false;
             }
@@ -366,8 +374,9 @@ public:
             ReleaseMapped(mapped);
             return {};
         }
-        frame.image = QImage(mapped->map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                             stride, QImage::Format_RGB32, &ReleaseMapped, mapped);
+        frame.image =
+            QImage(mapped->map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                   stride, QImage::Format_RGB32, &ReleaseMapped, mapped);
         return frame;
     }
 
@@ -417,7 +426,9 @@ public:
         if (!balance) return false;
         const GList* l = gst_color_balance_list_channels(GST_COLOR_BALANCE(balance));
         for (uint32_t i = 0; l && i < id; ++i) l = l->next;
-        if (l) gst_color_balance_set_value(GST_COLOR_BALANCE(balance), GST_COLOR_BALANCE_CHANNEL(l->data), value);
+        if (l)
+            gst_color_balance_set_value(GST_COLOR_BALANCE(balance),
+                                        GST_COLOR_BALANCE_CHANNEL(l->data), value);
         gst_object_unref(balance);
         return l != nullptr;
     }

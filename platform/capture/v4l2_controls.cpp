@@ -16,7 +16,8 @@ namespace {
 // while the stream runs elsewhere).
 class Node {
 public:
-    explicit Node(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
+    explicit Node(const std::string& path)
+        : fd_(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
     ~Node() {
         if (fd_ >= 0) close(fd_);
     }
@@ -59,7 +60,7 @@ std::vector<DeviceControl> ReadV4l2Controls(const std::string& node) {
                 dc.name.assign(reinterpret_cast<const char*>(q.name),
                                strnlen(reinterpret_cast<const char*>(q.name), sizeof q.name));
                 dc.kind = q.type == V4L2_CTRL_TYPE_BOOLEAN ? DeviceControl::Kind::Toggle
-                                                            : DeviceControl::Kind::Range;
+                                                           : DeviceControl::Kind::Range;
                 dc.minimum = q.minimum;
                 dc.maximum = q.maximum;
                 dc.step = q.step > 0 ? q.step : 1;

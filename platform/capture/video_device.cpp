@@ -90,9 +90,11 @@ void VideoDevice::ShowSourceDialog() {
         s.defaultValue = c.defaultValue;
         settings.push_back(s);
     }
-    gui::Dialogs().ShowDeviceControls(QStringLiteral("设备参数"), settings, [&controls](int i, int v) {
-        if (i >= 0 && i < static_cast<int>(controls.size())) CurrentBackend().SetControl(controls[i].id, v);
-    });
+    gui::Dialogs().ShowDeviceControls(QStringLiteral("设备参数"), settings,
+                                      [&controls](int i, int v) {
+                                          if (i >= 0 && i < static_cast<int>(controls.size()))
+                                              CurrentBackend().SetControl(controls[i].id, v);
+                                      });
 }
 
 void VideoDevice::ShowFormatDialog() {
@@ -105,7 +107,8 @@ void VideoDevice::ShowFormatDialog() {
         labels << FormatLabel(formats[i]);
         if (running && formats[i] == *running) current = static_cast<int>(i);
     }
-    const std::optional<int> chosen = gui::Dialogs().ChooseFromList(QStringLiteral("视频格式"), labels, current);
+    const std::optional<int> chosen =
+        gui::Dialogs().ChooseFromList(QStringLiteral("视频格式"), labels, current);
     if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(formats.size())) return;
     const std::optional<VideoFormat> before = format_;
     const int driver = current_;
@@ -123,7 +126,8 @@ void VideoDevice::ShowFormatDialog() {
 bool VideoDevice::TakeNewestFrame() {
     Frame frame = CurrentBackend().LatestFrame();
     if (frame.image.isNull()) return false;
-    if (frame.serial != shown_.serial || frame.arrivedNs != shown_.arrivedNs || rendered_.size() != size()) {
+    if (frame.serial != shown_.serial || frame.arrivedNs != shown_.arrivedNs ||
+        rendered_.size() != size()) {
         shown_ = std::move(frame);
         rendered_ = Render(shown_.image, size());
     }
@@ -173,7 +177,8 @@ void VideoDevice::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, rendered_);
     if (rendered_.width() < width() || rendered_.height() < height()) {
         p.fillRect(rendered_.width(), 0, width() - rendered_.width(), height(), Qt::black);
-        p.fillRect(0, rendered_.height(), rendered_.width(), height() - rendered_.height(), Qt::black);
+        p.fillRect(0, rendered_.height(), rendered_.width(), height() - rendered_.height(),
+                   Qt::black);
     }
 }
 

@@ -55,7 +55,9 @@ public:
     void Release();
 
     // Called at each preview tick with the age (ns) of the frame shown; for measurements.
-    void SetTickObserver(std::function<void(int64_t ageNs)> observer) { observer_ = std::move(observer); }
+    void SetTickObserver(std::function<void(int64_t ageNs)> observer) {
+        observer_ = std::move(observer);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <random>
@@ -143,8 +143,8 @@ std::string WriteTarget(const std::string& path) {
 }
 
 constexpr const char* kSystemPrefixes[] = {
-    "/usr/", "/opt/", "/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/", "/etc/",
-    "/var/", "/boot/", "/snap/", "/nix/", "/gnu/", "/app/",
+    "/usr/", "/opt/", "/bin/",  "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/",
+    "/etc/", "/var/", "/boot/", "/snap/", "/nix/", "/gnu/",   "/app/",
 };
 
 std::string UserSettingsFolder() {
@@ -331,7 +331,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t max
 
 namespace {
 
-bool ReplaceFile(const std::string& requested, std::string_view bytes, WriteFailure* failure, bool flush) {
+bool ReplaceFile(const std::string& requested, std::string_view bytes, WriteFailure* failure,
+                 bool flush) {
     WriteFailure ignored;
     WriteFailure& why = failure ? *failure : ignored;
     why = WriteFailure::None;
@@ -351,7 +352,8 @@ bool ReplaceFile(const std::string& requested, std::string_view bytes, WriteFail
         return false;
     }
     why = WriteFailure::WriteFailed;
-    const std::string tempPath = WriteTempBeside(path, bytes, replacing ? &st : nullptr, &why, flush);
+    const std::string tempPath =
+        WriteTempBeside(path, bytes, replacing ? &st : nullptr, &why, flush);
     if (tempPath.empty()) return false;
     if (rename(tempPath.c_str(), path.c_str()) != 0) {
         unlink(tempPath.c_str());
@@ -370,7 +372,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, WriteF
 }
 
 bool ReplaceScratchFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+    return ReplaceFile(path,
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        nullptr, false);
 }
 

@@ -72,9 +72,9 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes,
 // Why a write failed.
 enum class WriteFailure {
     None,
-    NotAFile,         // something other than a regular file (a folder, a device) is in the way
-    NoTemporary,      // the folder takes no new file, so the file cannot be replaced safely
-    WriteFailed,      // the bytes could not be written whole (disk full, I/O error, …)
+    NotAFile,     // something other than a regular file (a folder, a device) is in the way
+    NoTemporary,  // the folder takes no new file, so the file cannot be replaced safely
+    WriteFailed,  // the bytes could not be written whole (disk full, I/O error, …)
 };
 
 // Replaces (or creates) the file with exactly these bytes: they are written to a temporary

@@ -24,18 +24,16 @@ QColor ColourOfRef(uint32_t ref) {
     return QColor(int(ref & 0xff), int((ref >> 8) & 0xff), int((ref >> 16) & 0xff));
 }
 
-ColourPicker::ColourPicker(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::StrongFocus);
-}
+ColourPicker::ColourPicker(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 ColourPicker::~ColourPicker() = default;
 
 const std::vector<QColor>& ColourPicker::StandardColours() {
     static const std::vector<QColor> colours = {
-        QColor(0, 0, 0),       QColor(128, 0, 0),     QColor(0, 128, 0),   QColor(128, 128, 0),
-        QColor(0, 0, 128),     QColor(128, 0, 128),   QColor(0, 128, 128), QColor(192, 192, 192),
-        QColor(128, 128, 128), QColor(255, 0, 0),     QColor(0, 255, 0),   QColor(255, 255, 0),
-        QColor(0, 0, 255),     QColor(255, 0, 255),   QColor(0, 255, 255), QColor(255, 255, 255),
+        QColor(0, 0, 0),       QColor(128, 0, 0),   QColor(0, 128, 0),   QColor(128, 128, 0),
+        QColor(0, 0, 128),     QColor(128, 0, 128), QColor(0, 128, 128), QColor(192, 192, 192),
+        QColor(128, 128, 128), QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(255, 255, 0),
+        QColor(0, 0, 255),     QColor(255, 0, 255), QColor(0, 255, 255), QColor(255, 255, 255),
     };
     return colours;
 }
@@ -88,7 +86,8 @@ void ColourPicker::paintEvent(QPaintEvent*) {
     opt.initFrom(this);
     opt.editable = false;
     style()->drawComplexControl(QStyle::CC_ComboBox, &opt, &p, this);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     const QRect swatch = field.adjusted(2, 2, -2, -2);
     p.fillRect(swatch, colour_);
     p.setPen(Qt::black);
@@ -106,7 +105,8 @@ void ColourPicker::mousePressEvent(QMouseEvent* event) {
 
 void ColourPicker::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F4 || event->key() == Qt::Key_Space ||
-        ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && (event->modifiers() & Qt::AltModifier))) {
+        ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) &&
+         (event->modifiers() & Qt::AltModifier))) {
         Open();
         return;
     }

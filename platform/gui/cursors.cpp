@@ -18,19 +18,30 @@ const char* const kNameProperty = "gui.cursorName";
 
 Qt::CursorShape ShapeOf(CursorKind kind) {
     switch (kind) {
-    case CursorKind::Arrow: return Qt::ArrowCursor;
-    case CursorKind::Cross: return Qt::CrossCursor;
-    case CursorKind::IBeam: return Qt::IBeamCursor;
-    case CursorKind::SizeAll: return Qt::SizeAllCursor;
-    case CursorKind::SizeNS: return Qt::SizeVerCursor;
-    case CursorKind::SizeWE: return Qt::SizeHorCursor;
-    case CursorKind::Hand: return Qt::PointingHandCursor;
-    case CursorKind::Wait: return Qt::WaitCursor;
-    default: return Qt::ArrowCursor;
+    case CursorKind::Arrow:
+        return Qt::ArrowCursor;
+    case CursorKind::Cross:
+        return Qt::CrossCursor;
+    case CursorKind::IBeam:
+        return Qt::IBeamCursor;
+    case CursorKind::SizeAll:
+        return Qt::SizeAllCursor;
+    case CursorKind::SizeNS:
+        return Qt::SizeVerCursor;
+    case CursorKind::SizeWE:
+        return Qt::SizeHorCursor;
+    case CursorKind::Hand:
+        return Qt::PointingHandCursor;
+    case CursorKind::Wait:
+        return Qt::WaitCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -63,7 +74,8 @@ QImage CursorImageOf(const QByteArray& cur) {
     if (cur.size() < 22) return QImage();
     const auto* b = reinterpret_cast<const uint8_t*>(cur.constData());
     const size_t size = size_t(cur.size());
-    if (b[0] != 0 || b[1] != 0 || b[2] != 2 || b[3] != 0 || (b[4] | (b[5] << 8)) == 0) return QImage();
+    if (b[0] != 0 || b[1] != 0 || b[2] != 2 || b[3] != 0 || (b[4] | (b[5] << 8)) == 0)
+        return QImage();
     const imaging::Image decoded = imaging::Decode(b, size);
     if (!decoded.complete()) return QImage();
     QImage image(decoded.width, decoded.height, QImage::Format_ARGB32);

@@ -57,7 +57,8 @@ public:
             const QFileInfo chosen(files.first());
             if (!chosen.isDir() && !chosen.dir().exists()) {
                 RealService().MessageBox(
-                    QStringLiteral("文件夹不存在：\n%1\n请选择一个已有的文件夹。").arg(chosen.absolutePath()),
+                    QStringLiteral("文件夹不存在：\n%1\n请选择一个已有的文件夹。")
+                        .arg(chosen.absolutePath()),
                     windowTitle(), Buttons::Ok, Icon::Warning);
                 return;
             }
@@ -93,7 +94,8 @@ QString WithDefaultExtension(const QString& path, const QString& defaultExtensio
     return path + ext;
 }
 
-Reply QtDialogService::MessageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon) {
+Reply QtDialogService::MessageBox(const QString& text, const QString& caption, Buttons buttons,
+                                  Icon icon) {
     QMessageBox box(Owner());
     box.setWindowTitle(caption);
     QString shown = text;
@@ -102,11 +104,21 @@ Reply QtDialogService::MessageBox(const QString& text, const QString& caption, B
     box.setTextFormat(Qt::PlainText);
     box.setText(shown);
     switch (icon) {
-    case Icon::Info: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Info:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     if (buttons == Buttons::YesNo) {
         QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
@@ -156,15 +168,18 @@ std::optional<QString> QtDialogService::GetSaveFileName(const QString& title, co
     return WithDefaultExtension(dlg.selectedFiles().first(), options.defaultExtension);
 }
 
-std::optional<QString> QtDialogService::BrowseForFolder(const QString& title, const QString& initialFolder) {
+std::optional<QString> QtDialogService::BrowseForFolder(const QString& title,
+                                                        const QString& initialFolder) {
     const QString dir = QFileDialog::getExistingDirectory(
-        Owner(), title, initialFolder, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        Owner(), title, initialFolder,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (dir.isEmpty()) return std::nullopt;
     return dir;
 }
 
 std::optional<QColor> QtDialogService::ChooseColour(const QColor& initial) {
-    const QColor c = QColorDialog::getColor(initial, Owner(), QString(), QColorDialog::DontUseNativeDialog);
+    const QColor c =
+        QColorDialog::getColor(initial, Owner(), QString(), QColorDialog::DontUseNativeDialog);
     if (!c.isValid()) return std::nullopt;
     return QColor(c.red(), c.green(), c.blue());
 }
@@ -228,7 +243,8 @@ void QtDialogService::ShowDeviceControls(const QString& title,
         if (c.toggle) {
             auto* box = new QCheckBox(c.name, &dlg);
             box->setChecked(c.value != 0);
-            QObject::connect(box, &QCheckBox::toggled, [apply, i](bool on) { apply(i, on ? 1 : 0); });
+            QObject::connect(box, &QCheckBox::toggled,
+                             [apply, i](bool on) { apply(i, on ? 1 : 0); });
             grid->addWidget(box, i, 0, 1, 3);
             continue;
         }
@@ -290,7 +306,8 @@ T DialogScript::Next(std::deque<T>& answers, ShownDialog shown, T unscripted) {
     return unscripted;
 }
 
-Reply DialogScript::MessageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon) {
+Reply DialogScript::MessageBox(const QString& text, const QString& caption, Buttons buttons,
+                               Icon icon) {
     ShownDialog s;
     s.kind = DialogKind::MessageBox;
     s.caption = caption;
@@ -322,7 +339,8 @@ std::optional<QString> DialogScript::GetSaveFileName(const QString& title, const
     return path;
 }
 
-std::optional<QString> DialogScript::BrowseForFolder(const QString& title, const QString& initialFolder) {
+std::optional<QString> DialogScript::BrowseForFolder(const QString& title,
+                                                     const QString& initialFolder) {
     ShownDialog s;
     s.kind = DialogKind::Folder;
     s.caption = title;
@@ -344,7 +362,8 @@ std::optional<FontChoice> DialogScript::ChooseFont(const FontChoice& initial) {
     return Next(fonts_, std::move(s), std::optional<FontChoice>());
 }
 
-void DialogScript::ShowDeviceControls(const QString& title, const std::vector<ControlSetting>& controls,
+void DialogScript::ShowDeviceControls(const QString& title,
+                                      const std::vector<ControlSetting>& controls,
                                       const ControlApply& apply) {
     ShownDialog s;
     s.kind = DialogKind::DeviceControls;

@@ -16,8 +16,8 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -31,14 +31,14 @@ enum class Icon { None, Info, Warning, Question, Error };
 enum class Reply { Ok, Yes, No };
 
 struct SaveOptions {
-    QString defaultExtension;   // e.g. ".jpg": added when the name has no extension
+    QString defaultExtension;  // e.g. ".jpg": added when the name has no extension
     bool overwritePrompt = true;
-    QString initialPath;        // the initial file name (with its folder), may be empty
+    QString initialPath;  // the initial file name (with its folder), may be empty
 };
 
 struct OpenOptions {
-    QString initialFolder;      // empty: the current folder
-    bool mustExist = true;      // the file and its folder must exist
+    QString initialFolder;  // empty: the current folder
+    bool mustExist = true;  // the file and its folder must exist
 };
 
 struct FontChoice {
@@ -80,7 +80,8 @@ public:
     virtual std::optional<QColor> ChooseColour(const QColor& initial) = 0;
     virtual std::optional<FontChoice> ChooseFont(const FontChoice& initial) = 0;
     // A camera's settings dialog, modal: every change takes effect at once through apply.
-    virtual void ShowDeviceControls(const QString& title, const std::vector<ControlSetting>& controls,
+    virtual void ShowDeviceControls(const QString& title,
+                                    const std::vector<ControlSetting>& controls,
                                     const ControlApply& apply) {}
     // A modal list to choose one entry from (a camera's video formats); the index chosen, or
     // nothing when cancelled.
@@ -125,18 +126,18 @@ enum class DialogKind { MessageBox, Open, Save, Folder, Colour, Font, DeviceCont
 
 struct ShownDialog {
     DialogKind kind = DialogKind::MessageBox;
-    QString caption;   // caption of a message box, title of a dialog
-    QString text;      // message text; the filter of a file dialog
+    QString caption;  // caption of a message box, title of a dialog
+    QString text;     // message text; the filter of a file dialog
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
-    SaveOptions save;  // save dialogs
-    OpenOptions open;  // open dialogs
-    QString initialFolder;  // folder dialogs
-    QColor initialColour;   // colour dialogs
-    FontChoice initialFont; // font dialogs
+    SaveOptions save;                      // save dialogs
+    OpenOptions open;                      // open dialogs
+    QString initialFolder;                 // folder dialogs
+    QColor initialColour;                  // colour dialogs
+    FontChoice initialFont;                // font dialogs
     std::vector<ControlSetting> controls;  // device-controls dialogs, as shown
-    QStringList items;      // list dialogs
-    int current = -1;       // list dialogs: the entry selected when shown
+    QStringList items;                     // list dialogs
+    int current = -1;                      // list dialogs: the entry selected when shown
     bool unscripted = false;
 };
 

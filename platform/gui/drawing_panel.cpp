@@ -37,9 +37,10 @@ void Blit(QImage& dst, const QImage& src, QRect srcRect, QPoint dstPos) {
     QRect clipped = dr.intersected(dst.rect());
     if (clipped.isEmpty()) return;
     s = QRect(s.topLeft() + (clipped.topLeft() - dr.topLeft()), clipped.size());
-    const QImage source = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32
-                              ? src
-                              : src.convertToFormat(QImage::Format_RGB32);
+    const QImage source =
+        src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32
+            ? src
+            : src.convertToFormat(QImage::Format_RGB32);
     const bool opaque = source.format() == QImage::Format_RGB32;
     for (int y = 0; y < s.height(); ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(s.y() + y)) + s.x();
@@ -56,7 +57,8 @@ void Blit(QImage& dst, const QImage& src, QRect srcRect, QPoint dstPos) {
 
 bool BitmapAffordable(int64_t width, int64_t height) {
     if (width < 0 || height < 0) return false;
-    return width == 0 || height == 0 || (width <= kMaxBitmapPixels && height <= kMaxBitmapPixels / width);
+    return width == 0 || height == 0 ||
+           (width <= kMaxBitmapPixels && height <= kMaxBitmapPixels / width);
 }
 
 std::vector<uint8_t> BmpFileOf(const QImage& image) {
@@ -169,12 +171,22 @@ void DrawingPanel::LineTo(int x, int y) {
         if (y0 == y1 && x0 != x1) {
             const int64_t step = x0 < x1 ? 1 : -1;
             // Pixels x0, x0+step, ... up to but excluding x1, limited to -1..w.
-            if (step > 0) { x0 = std::max<int64_t>(x0, -1); x1 = std::max<int64_t>(x0, std::min<int64_t>(x1, w)); }
-            else { x0 = std::min<int64_t>(x0, w); x1 = std::min<int64_t>(x0, std::max<int64_t>(x1, -1)); }
+            if (step > 0) {
+                x0 = std::max<int64_t>(x0, -1);
+                x1 = std::max<int64_t>(x0, std::min<int64_t>(x1, w));
+            } else {
+                x0 = std::min<int64_t>(x0, w);
+                x1 = std::min<int64_t>(x0, std::max<int64_t>(x1, -1));
+            }
         } else if (x0 == x1 && y0 != y1) {
             const int64_t step = y0 < y1 ? 1 : -1;
-            if (step > 0) { y0 = std::max<int64_t>(y0, -1); y1 = std::max<int64_t>(y0, std::min<int64_t>(y1, h)); }
-            else { y0 = std::min<int64_t>(y0, h); y1 = std::min<int64_t>(y0, std::max<int64_t>(y1, -1)); }
+            if (step > 0) {
+                y0 = std::max<int64_t>(y0, -1);
+                y1 = std::max<int64_t>(y0, std::min<int64_t>(y1, h));
+            } else {
+                y0 = std::min<int64_t>(y0, h);
+                y1 = std::min<int64_t>(y0, std::max<int64_t>(y1, -1));
+            }
         }
         const int64_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
         const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -186,8 +198,14 @@ void DrawingPanel::LineTo(int x, int y) {
                 reinterpret_cast<QRgb*>(img.scanLine(y0))[x0] = c;
             }
             const int64_t e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     } else if (!img.isNull()) {
         QPainter p(&img);
@@ -231,8 +249,10 @@ void DrawingPanel::Ellipse(int left, int top, int right, int bottom) {
     {
         QPainter p(&img);
         p.setPen(QPen(penColour_, std::max(1, penWidth_)));
-        if (hollowBrush_) p.setBrush(Qt::NoBrush);
-        else p.setBrush(brushColour_);
+        if (hollowBrush_)
+            p.setBrush(Qt::NoBrush);
+        else
+            p.setBrush(brushColour_);
         const int half = std::max(1, penWidth_) / 2;
         p.drawEllipse(box.adjusted(half, half, -half - 1, -half - 1));
     }

@@ -60,7 +60,10 @@ public:
     int penWidth() const { return penWidth_; }
     void setPenWidth(int w) { penWidth_ = w < 0 ? 0 : w; }
     QColor brushColour() const { return brushColour_; }
-    void setBrushColour(const QColor& c) { brushColour_ = c; hollowBrush_ = false; }
+    void setBrushColour(const QColor& c) {
+        brushColour_ = c;
+        hollowBrush_ = false;
+    }
     bool hollowBrush() const { return hollowBrush_; }
     void setHollowBrush(bool on) { hollowBrush_ = on; }
     QColor textColour() const { return textColour_; }
@@ -107,7 +110,10 @@ public:
                   int width = -1, int height = -1);
 
     // The bitmap (client size, RGB32). Writing through Bitmap() needs a Refresh() to show it.
-    const QImage& Bitmap() const { SyncBitmap(); return bitmap_; }
+    const QImage& Bitmap() const {
+        SyncBitmap();
+        return bitmap_;
+    }
     QImage& Bitmap() { return Target(); }
     // The font text is drawn and measured in: the widget's font with whole-pixel advances.
     QFont DrawingFont() const;
@@ -142,7 +148,7 @@ private:
     QColor textColour_ = Qt::black;
     bool transparentText_ = true;
     QPoint current_;
-    mutable QImage bitmap_;   // persistent bitmap (keepsBitmap) or scratch image
+    mutable QImage bitmap_;  // persistent bitmap (keepsBitmap) or scratch image
 };
 
 // The most pixels a panel bitmap or picture may have (1 GB of 32-bit pixels). A panel sized

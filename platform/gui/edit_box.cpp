@@ -181,7 +181,8 @@ void EditBox::setSpinArrows(bool on) {
             b->setFocusPolicy(Qt::NoFocus);
             b->setAutoRepeat(true);
             b->setCursor(Qt::ArrowCursor);
-            b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #a0a0a0; padding: 0; }"));
+            b->setStyleSheet(
+                QStringLiteral("QToolButton { border: 1px solid #a0a0a0; padding: 0; }"));
         }
         connect(up_, &QToolButton::clicked, this, [this] { Spin(1); });
         connect(down_, &QToolButton::clicked, this, [this] { Spin(-1); });
@@ -202,7 +203,8 @@ void EditBox::PlaceArrows() {
     const int h = std::max(1, arrows_->height() / 2);
     up_->setGeometry(0, 0, w, h);
     down_->setGeometry(0, h, w, arrows_->height() - h);
-    arrows_->setVisible(spinArrows_ && (arrows_->parentWidget() == this || isVisibleTo(parentWidget())));
+    arrows_->setVisible(spinArrows_ &&
+                        (arrows_->parentWidget() == this || isVisibleTo(parentWidget())));
 }
 
 bool EditBox::event(QEvent* event) {
@@ -218,7 +220,8 @@ bool EditBox::event(QEvent* event) {
         PlaceArrows();
         break;
     case QEvent::ParentChange:
-        if (arrows_ && arrows_->parentWidget() != this && parentWidget()) arrows_->setParent(parentWidget());
+        if (arrows_ && arrows_->parentWidget() != this && parentWidget())
+            arrows_->setParent(parentWidget());
         PlaceArrows();
         break;
     default:

@@ -41,7 +41,8 @@ void CloseOnEndSignals(std::function<void()> close) {
     g_close = std::move(close);
     if (g_pipe[0] >= 0) return;
     if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    auto* notifier =
+        new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { RunClose(); });
     struct sigaction action {};
     action.sa_handler = OnEndSignal;

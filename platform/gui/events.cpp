@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <cstdlib>
 #include <QWidget>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/gui/drawing_panel.h"
@@ -36,72 +36,131 @@ int ButtonBitsOf(Qt::MouseButtons b) {
 
 int VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers) {
     const bool keypad = modifiers & Qt::KeypadModifier;
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;          // 65..90
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;          // 48..57, keypad too
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // 65..90
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;  // 48..57, keypad too
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Clear: return 12;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Meta: return 91;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Clear:
+        return 12;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Print:
+        return 44;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Meta:
+        return 91;
+    case Qt::Key_Menu:
+        return 93;
+    case Qt::Key_NumLock:
+        return 144;
+    case Qt::Key_ScrollLock:
+        return 145;
     // Keys of the keypad and the main keyboard that share a character.
-    case Qt::Key_Asterisk: return keypad ? 106 : 56;
-    case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Minus: return 189;
-    case Qt::Key_Period: return 190;
-    case Qt::Key_Slash: return 191;
+    case Qt::Key_Asterisk:
+        return keypad ? 106 : 56;
+    case Qt::Key_Plus:
+        return keypad ? 107 : 187;
+    case Qt::Key_Minus:
+        return 189;
+    case Qt::Key_Period:
+        return 190;
+    case Qt::Key_Slash:
+        return 191;
     // The keypad's decimal key writes a comma under some keyboard layouts: still that key.
-    case Qt::Key_Comma: return keypad ? 190 : 188;
-    case Qt::Key_Equal: return 187;
-    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
-    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
-    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
-    case Qt::Key_Underscore: return 189;
-    case Qt::Key_Less: return 188;
-    case Qt::Key_Greater: return 190;
-    case Qt::Key_Question: return 191;
+    case Qt::Key_Comma:
+        return keypad ? 190 : 188;
+    case Qt::Key_Equal:
+        return 187;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon:
+        return 186;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft:
+        return 219;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar:
+        return 220;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight:
+        return 221;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl:
+        return 222;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde:
+        return 192;
+    case Qt::Key_Underscore:
+        return 189;
+    case Qt::Key_Less:
+        return 188;
+    case Qt::Key_Greater:
+        return 190;
+    case Qt::Key_Question:
+        return 191;
     // Shifted digits of the main keyboard report their digit key.
-    case Qt::Key_Exclam: return 49;
-    case Qt::Key_At: return 50;
-    case Qt::Key_NumberSign: return 51;
-    case Qt::Key_Dollar: return 52;
-    case Qt::Key_Percent: return 53;
-    case Qt::Key_AsciiCircum: return 54;
-    case Qt::Key_Ampersand: return 55;
-    case Qt::Key_ParenLeft: return 57;
-    case Qt::Key_ParenRight: return 48;
-    default: return 0;
+    case Qt::Key_Exclam:
+        return 49;
+    case Qt::Key_At:
+        return 50;
+    case Qt::Key_NumberSign:
+        return 51;
+    case Qt::Key_Dollar:
+        return 52;
+    case Qt::Key_Percent:
+        return 53;
+    case Qt::Key_AsciiCircum:
+        return 54;
+    case Qt::Key_Ampersand:
+        return 55;
+    case Qt::Key_ParenLeft:
+        return 57;
+    case Qt::Key_ParenRight:
+        return 48;
+    default:
+        return 0;
     }
 }
 
-int VirtualKeyOf(const QKeyEvent* event) {
-    return VirtualKeyOf(event->key(), event->modifiers());
-}
+int VirtualKeyOf(const QKeyEvent* event) { return VirtualKeyOf(event->key(), event->modifiers()); }
 
 QPoint ClientOrigin(const QWidget* widget) {
     if (auto* panel = qobject_cast<const DrawingPanel*>(widget); panel && panel->staticEdge()) {
@@ -237,13 +296,14 @@ private:
             auto* m = static_cast<QMouseEvent*>(e);
             if (!(m->buttons() & pressed_)) {  // the release never came
                 PressLost();
-                return false;                  // a plain move now
+                return false;  // a plain move now
             }
             const QPoint global = m->globalPosition().toPoint();
             QWidget* under = ElsewhereUnder(global);
             if (!under) return false;
             if (Hooks* h = FindHooks(under)) {
-                h->RunRouted(h->move, global, ButtonBitsOf(m->buttons()), ModifierBitsOf(m->modifiers()));
+                h->RunRouted(h->move, global, ButtonBitsOf(m->buttons()),
+                             ModifierBitsOf(m->modifiers()));
             }
             return true;
         }
@@ -255,7 +315,8 @@ private:
             if (!under) return false;
             pressed_ &= ~m->button();
             if (Hooks* h = FindHooks(under)) {
-                h->RunRouted(h->up, global, ButtonBitsOf(m->button()), ModifierBitsOf(m->modifiers()));
+                h->RunRouted(h->up, global, ButtonBitsOf(m->button()),
+                             ModifierBitsOf(m->modifiers()));
             }
             if (!pressed_) RunLost();
             return true;
@@ -316,7 +377,9 @@ void RouteHeldPointer(QWidget* w) {
     h->routed = true;
     w->window()->installEventFilter(h);
 }
-void OnHeldPressLost(QWidget* w, PlainHook hook) { HooksOf(w)->pressLost.push_back(std::move(hook)); }
+void OnHeldPressLost(QWidget* w, PlainHook hook) {
+    HooksOf(w)->pressLost.push_back(std::move(hook));
+}
 QPoint LastPointerPosition() { return g_lastPointer; }
 void OnWheel(QWidget* w, WheelHook hook) { HooksOf(w)->wheel.push_back(std::move(hook)); }
 

@@ -17,7 +17,8 @@ namespace gui {
 int ErrorNumberOf(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e)) return 7;
     if (dynamic_cast<const std::out_of_range*>(&e)) return 9;
-    if (dynamic_cast<const std::bad_cast*>(&e) || dynamic_cast<const std::bad_variant_access*>(&e) ||
+    if (dynamic_cast<const std::bad_cast*>(&e) ||
+        dynamic_cast<const std::bad_variant_access*>(&e) ||
         dynamic_cast<const std::bad_any_cast*>(&e) || dynamic_cast<const std::bad_typeid*>(&e)) {
         return 13;
     }
@@ -26,9 +27,12 @@ int ErrorNumberOf(const std::exception& e) {
 
 QString ErrorMessageOf(const std::exception& e) {
     switch (ErrorNumberOf(e)) {
-    case 7: return QStringLiteral("内存溢出");
-    case 9: return QStringLiteral("下标越界");
-    case 13: return QStringLiteral("类型不匹配");
+    case 7:
+        return QStringLiteral("内存溢出");
+    case 9:
+        return QStringLiteral("下标越界");
+    case 13:
+        return QStringLiteral("类型不匹配");
     default: {
         const QString what = QString::fromUtf8(e.what());
         return what.isEmpty() ? QStringLiteral("无效的过程调用或参数")

@@ -11,7 +11,7 @@ namespace {
 QString FindCjkFamily() {
     const QStringList installed = QFontDatabase::families();
     const char* const preferred[] = {
-        "Noto Serif CJK SC", "Noto Sans CJK SC", "AR PL UMing CN", "AR PL SungtiL GB",
+        "Noto Serif CJK SC", "Noto Sans CJK SC",      "AR PL UMing CN",      "AR PL SungtiL GB",
         "WenQuanYi Zen Hei", "Noto Sans Mono CJK SC", "Droid Sans Fallback",
     };
     for (const char* name : preferred) {
@@ -40,7 +40,8 @@ void RegisterFontSubstitutions() {
     g_registered = true;
     if (!g_family.isEmpty()) {
         const QStringList target{g_family};
-        for (const char* face : {"宋体", "新宋体", "SimSun", "NSimSun", "宋体-方正超大字符集", "MS Sans Serif"}) {
+        for (const char* face :
+             {"宋体", "新宋体", "SimSun", "NSimSun", "宋体-方正超大字符集", "MS Sans Serif"}) {
             QFont::insertSubstitutions(QString::fromUtf8(face), target);
         }
     }
@@ -58,7 +59,8 @@ QFont LayoutFont(const QString& face, int pixelSize, bool bold) {
 
 QFont DefaultGuiFont() {
     const QString family = CjkFamily();
-    return LayoutFont(family.isEmpty() ? QStringLiteral("Sans Serif") : QStringLiteral("宋体"), 12, false);
+    return LayoutFont(family.isEmpty() ? QStringLiteral("Sans Serif") : QStringLiteral("宋体"), 12,
+                      false);
 }
 
 }  // namespace gui

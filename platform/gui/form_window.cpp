@@ -140,7 +140,8 @@ void FormWindow::CentreOnScreen() {
     if (!s) return;
     const QRect area = s->availableGeometry();
     const QSize outer = OuterSize();
-    SetPosition(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    SetPosition(area.x() + (area.width() - outer.width()) / 2,
+                area.y() + (area.height() - outer.height()) / 2);
 }
 
 QSize FormWindow::OuterSize() const { return pendingSize_.isValid() ? pendingSize_ : size(); }

@@ -102,9 +102,9 @@ private:
     bool placing_ = false;
     bool closing_ = false;
     bool destroyedRun_ = false;
-    QSize reportedSize_;   // window size (without frame) last reported to the resized handler
+    QSize reportedSize_;  // window size (without frame) last reported to the resized handler
     QPoint reportedPos_;
-    QSize pendingSize_;    // size asked for by code, until the window system confirms it
+    QSize pendingSize_;         // size asked for by code, until the window system confirms it
     unsigned raisedCount_ = 0;  // resized events raised so far
     std::function<void()> onCreated_, onMoved_, onResized_, onDestroyed_;
     std::function<bool()> onCloseQuery_;

@@ -36,13 +36,15 @@ void SetHeight(QWidget* w, int height) { w->resize(w->width(), ClampSize(height)
 
 void Place(QWidget* w, int left, int top, int width, int height) {
     const QPoint o = ParentOrigin(w);
-    w->setGeometry(ClampPos(left) + o.x(), ClampPos(top) + o.y(), ClampSize(width), ClampSize(height));
+    w->setGeometry(ClampPos(left) + o.x(), ClampPos(top) + o.y(), ClampSize(width),
+                   ClampSize(height));
 }
 
 void Focus(QWidget* w) {
     // isActiveWindow() is also true while a tool window the window owns is active; the keys
     // only reach w once its own window is the active one.
-    if (QWidget* win = w->window(); win && QApplication::activeWindow() != win) win->activateWindow();
+    if (QWidget* win = w->window(); win && QApplication::activeWindow() != win)
+        win->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
 }
 

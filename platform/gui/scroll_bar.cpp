@@ -14,7 +14,8 @@ namespace gui {
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(parent) { Init(); }
 
-ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent) {
     Init();
 }
 

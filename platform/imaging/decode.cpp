@@ -1,5 +1,5 @@
-#include "platform/files/files.h"
 #include "platform/imaging/decode.h"
+#include "platform/files/files.h"
 #include "platform/imaging/decoders.h"
 
 namespace imaging {
@@ -8,15 +8,23 @@ namespace detail {
 
 Image DecodeKeepingAlphaWithBudget(const uint8_t* data, size_t size, uint64_t maxPixels) {
     switch (SniffFormat(data, size)) {
-    case Format::Bmp: return DecodeBmp(data, size, maxPixels);
-    case Format::Jpeg: return DecodeJpeg(data, size, maxPixels);
-    case Format::Png: return DecodePng(data, size, maxPixels);
-    case Format::Gif: return DecodeGif(data, size, maxPixels);
-    case Format::Tiff: return DecodeTiff(data, size, maxPixels);
+    case Format::Bmp:
+        return DecodeBmp(data, size, maxPixels);
+    case Format::Jpeg:
+        return DecodeJpeg(data, size, maxPixels);
+    case Format::Png:
+        return DecodePng(data, size, maxPixels);
+    case Format::Gif:
+        return DecodeGif(data, size, maxPixels);
+    case Format::Tiff:
+        return DecodeTiff(data, size, maxPixels);
     case Format::Ico:
-    case Format::Cur: return DecodeIco(data, size, maxPixels);
-    case Format::Pcx: return DecodePcx(data, size, maxPixels);
-    case Format::None: break;
+    case Format::Cur:
+        return DecodeIco(data, size, maxPixels);
+    case Format::Pcx:
+        return DecodePcx(data, size, maxPixels);
+    case Format::None:
+        break;
     }
     return Image{};
 }

@@ -14,7 +14,9 @@ inline Image Decode(const Bytes& bytes) { return Decode(bytes.data(), bytes.size
 // The same, with the picture's transparency kept: pixels carry straight alpha (0xAARRGGBB),
 // for those who draw the picture over a background of their own.
 Image DecodeKeepingAlpha(const uint8_t* data, size_t size);
-inline Image DecodeKeepingAlpha(const Bytes& bytes) { return DecodeKeepingAlpha(bytes.data(), bytes.size()); }
+inline Image DecodeKeepingAlpha(const Bytes& bytes) {
+    return DecodeKeepingAlpha(bytes.data(), bytes.size());
+}
 
 // Reads the whole file and decodes it; an empty Image when it cannot be read.
 Image DecodeFile(const std::string& path);

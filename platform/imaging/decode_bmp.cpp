@@ -145,7 +145,8 @@ bool DecodeRows(const DibHeader& h, const uint8_t* dib, size_t size, const uint8
             for (int x = 0; x < width; ++x) dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
             break;
         case 4:
-            for (int x = 0; x < width; ++x) dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+            for (int x = 0; x < width; ++x)
+                dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
             break;
         case 8:
             for (int x = 0; x < width; ++x) dst[x] = palette[src[x]];
@@ -241,7 +242,8 @@ Image DecodeBmp(const uint8_t* data, size_t size, uint64_t maxPixels) {
     const uint32_t offBits = Le32(data + 10);
     const uint32_t headerSize = Le32(dib);
     int64_t pixelOffset = -1;
-    if (offBits >= kFileHeader + static_cast<uint64_t>(headerSize)) pixelOffset = offBits - kFileHeader;
+    if (offBits >= kFileHeader + static_cast<uint64_t>(headerSize))
+        pixelOffset = offBits - kFileHeader;
     return DecodeDibAt(dib, dibSize, pixelOffset, maxPixels, false);
 }
 

@@ -42,7 +42,8 @@ constexpr uint64_t kMaxPixelsPerByte = 4 * 4096;
 
 // Reads the first frame's rows into `image`; false on any library error, or when the bytes
 // left (`remaining`) cannot hold the frame's pixels.
-bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, size_t remaining, Image& image) {
+bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, size_t remaining,
+                    Image& image) {
     const GifImageDesc& desc = gif->Image;
     if (desc.Width <= 0 || desc.Height <= 0) return false;
     const uint64_t pixels = static_cast<uint64_t>(desc.Width) * static_cast<uint64_t>(desc.Height);

@@ -84,7 +84,8 @@ Image DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels) {
     }
 
     // Every row is there before anything is allocated: a run of two bytes gives at most 63.
-    const uint64_t needed = static_cast<uint64_t>(bytesPerLine) * planes * static_cast<uint64_t>(height);
+    const uint64_t needed =
+        static_cast<uint64_t>(bytesPerLine) * planes * static_cast<uint64_t>(height);
     const uint64_t available = dataEnd - kHeader;
     if (needed > (data[2] == 1 ? available / 2 * 63 + (available % 2) : available)) return Image{};
 
@@ -107,7 +108,8 @@ Image DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels) {
         } else if (indexed8) {
             for (int x = 0; x < image.width; ++x) dst[x] = palette[l[x]];
         } else if (packed4) {
-            for (int x = 0; x < image.width; ++x) dst[x] = palette[(l[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+            for (int x = 0; x < image.width; ++x)
+                dst[x] = palette[(l[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
         } else {
             for (int x = 0; x < image.width; ++x) {
                 unsigned index = 0;

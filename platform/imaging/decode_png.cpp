@@ -37,8 +37,8 @@ bool WalkChunks(const uint8_t* data, size_t size, Bytes& filtered, uint64_t& com
     bool dropping = false;
     while (at < size) {
         if (size - at < 12) return false;
-        const uint64_t length = (uint64_t{data[at]} << 24) | (data[at + 1] << 16) |
-                                (data[at + 2] << 8) | data[at + 3];
+        const uint64_t length =
+            (uint64_t{data[at]} << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
         if (length > size - at - 12) return false;
         const uint8_t* type = data + at + 4;
         const size_t whole = static_cast<size_t>(length) + 12;
@@ -79,7 +79,8 @@ Image DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
     }
     // Every row holds at least one filter byte and one bit a pixel.
     const uint64_t leastRaw = uint64_t{png.height} * (1 + (uint64_t{png.width} + 7) / 8);
-    if (!DimensionsAcceptable(png.width, png.height, maxPixels) || leastRaw > compressed * kMaxInflation) {
+    if (!DimensionsAcceptable(png.width, png.height, maxPixels) ||
+        leastRaw > compressed * kMaxInflation) {
         png_image_free(&png);
         return Image{};
     }

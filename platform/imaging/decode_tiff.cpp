@@ -32,9 +32,12 @@ tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
 toff_t SeekProc(thandle_t h, toff_t off, int whence) {
     Source* src = static_cast<Source*>(h);
     toff_t base = 0;
-    if (whence == SEEK_CUR) base = src->pos;
-    else if (whence == SEEK_END) base = src->size;
-    else if (whence != SEEK_SET) return static_cast<toff_t>(-1);
+    if (whence == SEEK_CUR)
+        base = src->pos;
+    else if (whence == SEEK_END)
+        base = src->size;
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
     // Offsets are unsigned; a seek before the start is refused.
     const int64_t target = static_cast<int64_t>(base + off);
     if (target < 0) return static_cast<toff_t>(-1);
@@ -53,7 +56,9 @@ int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // are 0xAARRGGBB with straight alpha.
 inline uint32_t PremultipliedAbgrToArgb(uint32_t abgr) {
     const uint32_t a = abgr >> 24;
-    const auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+    const auto straight = [a](uint32_t c) {
+        return std::min<uint32_t>(255, (c * 255 + a / 2) / a);
+    };
     const uint32_t r = abgr & 0xFF, g = (abgr >> 8) & 0xFF, b = (abgr >> 16) & 0xFF;
     if (a == 0xFF) return Opaque(r, g, b);
     if (a == 0) return 0x00FFFFFFu;
@@ -82,8 +87,8 @@ Image DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels) {
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 &&
         DimensionsAcceptable(width, height, maxPixels) && TIFFRGBAImageOK(tif, message)) {
         image = AllocateImage(width, height, maxPixels);
-        if (!image.empty() &&
-            !TIFFReadRGBAImageOriented(tif, width, height, image.pixels.data(), ORIENTATION_TOPLEFT, 1))
+        if (!image.empty() && !TIFFReadRGBAImageOriented(tif, width, height, image.pixels.data(),
+                                                         ORIENTATION_TOPLEFT, 1))
             image = Image{};
     }
     TIFFClose(tif);

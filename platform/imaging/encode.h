@@ -16,7 +16,7 @@ Bytes EncodeJpeg(const Image& image, int quality);  // quality clamped to 0..100
 Bytes EncodeJpegWithin(const Image& image, int quality, size_t maxBytes, bool* tooLarge,
                        const std::atomic<bool>* cancel = nullptr);
 Bytes EncodePng(const Image& image);
-Bytes EncodeGif(const Image& image);                // 256-colour palette (libimagequant)
-Bytes EncodeTiff(const Image& image);               // 24-bit RGB, LZW
+Bytes EncodeGif(const Image& image);   // 256-colour palette (libimagequant)
+Bytes EncodeTiff(const Image& image);  // 24-bit RGB, LZW
 
 }  // namespace imaging

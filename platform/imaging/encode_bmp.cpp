@@ -32,7 +32,8 @@ void PackBgrRow(const uint32_t* pixels, int width, uint8_t* row) {
     }
     for (; x < width; ++x, row += 3) {
         const uint32_t p = pixels[x];
-        row[0] = static_cast<uint8_t>(p), row[1] = static_cast<uint8_t>(p >> 8), row[2] = static_cast<uint8_t>(p >> 16);
+        row[0] = static_cast<uint8_t>(p), row[1] = static_cast<uint8_t>(p >> 8),
+        row[2] = static_cast<uint8_t>(p >> 16);
     }
 }
 
@@ -81,7 +82,8 @@ Bytes WriteBmp(const PixelRows* image, const BmpLayout& layout) {
                 row += 2;
                 break;
             default:
-                row[0] = static_cast<uint8_t>(b), row[1] = static_cast<uint8_t>(g), row[2] = static_cast<uint8_t>(r);
+                row[0] = static_cast<uint8_t>(b), row[1] = static_cast<uint8_t>(g),
+                row[2] = static_cast<uint8_t>(r);
                 row[3] = 0xFF;
                 row += 4;
                 break;
@@ -100,7 +102,9 @@ Bytes WriteBmpBytes(const Image* image, const BmpLayout& layout) {
     return WriteBmp(&rows, layout);
 }
 
-Bytes WriteBmpBytes(const PixelRows& rows, const BmpLayout& layout) { return WriteBmp(&rows, layout); }
+Bytes WriteBmpBytes(const PixelRows& rows, const BmpLayout& layout) {
+    return WriteBmp(&rows, layout);
+}
 
 Bytes EncodeBmp24(const Image& image) {
     if (!image.complete()) return {};

@@ -12,9 +12,9 @@
 namespace imaging {
 
 struct BmpLayout {
-    uint32_t infoSize = 40;      // 40 for a file, 44 in the clipboard's layout
-    int bitsPerPixel = 24;       // 16 (5-5-5), 24 or 32 (the fourth byte 0xFF)
-    uint32_t pelsPerMeter = 0;   // both resolution fields
+    uint32_t infoSize = 40;     // 40 for a file, 44 in the clipboard's layout
+    int bitsPerPixel = 24;      // 16 (5-5-5), 24 or 32 (the fourth byte 0xFF)
+    uint32_t pelsPerMeter = 0;  // both resolution fields
 };
 
 // The BMP file bytes of `image` in `layout`. A null image gives only the headers, whose

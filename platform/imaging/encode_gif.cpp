@@ -1,9 +1,9 @@
 // GIF: one frame of at most 256 colours. A picture with 256 colours or fewer keeps them
 // exactly; any other gets a palette from libimagequant and is remapped with dithering. giflib
 // writes the LZW data into memory.
-#include <algorithm>
 #include <gif_lib.h>
 #include <libimagequant.h>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -64,12 +64,14 @@ bool QuantizedPalette(const Image& image, Indexed& out) {
     std::unique_ptr<liq_result, LiqFree> result(raw);
     liq_set_dithering_level(result.get(), 1.0f);
     out.indexes.resize(image.pixels.size());
-    if (liq_write_remapped_image(result.get(), input.get(), out.indexes.data(), out.indexes.size()) != LIQ_OK)
+    if (liq_write_remapped_image(result.get(), input.get(), out.indexes.data(),
+                                 out.indexes.size()) != LIQ_OK)
         return false;
     const liq_palette* palette = liq_get_palette(result.get());
     if (!palette || palette->count == 0 || palette->count > 256) return false;
     for (unsigned i = 0; i < palette->count; ++i)
-        out.palette.push_back(GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+        out.palette.push_back(
+            GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
     return true;
 }
 
@@ -97,10 +99,12 @@ bool WriteGif(const Image& image, const Indexed& indexed, Bytes& out) {
         GifFreeMapObject(map);
         return false;
     }
-    bool ok = EGifPutScreenDesc(gif, image.width, image.height, map->BitsPerPixel, 0, map) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
+    bool ok =
+        EGifPutScreenDesc(gif, image.width, image.height, map->BitsPerPixel, 0, map) == GIF_OK &&
+        EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < image.height; ++y) {
-        auto* line = const_cast<GifPixelType*>(indexed.indexes.data() + static_cast<size_t>(y) * image.width);
+        auto* line = const_cast<GifPixelType*>(indexed.indexes.data() +
+                                               static_cast<size_t>(y) * image.width);
         ok = EGifPutLine(gif, line, image.width) == GIF_OK;
     }
     // Closing writes the trailer and frees the file record whatever happened before.

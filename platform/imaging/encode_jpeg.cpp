@@ -217,7 +217,8 @@ Bytes Encode(const Image& image, int quality, size_t limit, bool* tooLarge,
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.next_scanline < cinfo.image_height) {
         int n = 0;
-        for (JDIMENSION y = cinfo.next_scanline; y < cinfo.image_height && n < kRowsPerCall; ++y, ++n) {
+        for (JDIMENSION y = cinfo.next_scanline; y < cinfo.image_height && n < kRowsPerCall;
+             ++y, ++n) {
             rows[n] = reinterpret_cast<JSAMPROW>(base + static_cast<size_t>(y) * stride);
         }
         jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
@@ -315,7 +316,8 @@ uint64_t JpegSizeFloor::CodedAcBits(const uint16_t tables[2][64]) const {
     return bits;
 }
 
-size_t JpegSizeFloor::AtQuality(const JpegSizeFloor* bands, size_t count, int quality, uint64_t dcBits) {
+size_t JpegSizeFloor::AtQuality(const JpegSizeFloor* bands, size_t count, int quality,
+                                uint64_t dcBits) {
     if (count == 0) return 0;
     for (size_t b = 0; b < count; ++b) {
         if (!bands[b].learnt_) return 0;
@@ -359,15 +361,18 @@ inline int LumaOf(uint32_t p) {
 }
 inline int BlueDifferenceOf(uint32_t p) {
     const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    return (-Fix(0.16874) * r - Fix(0.33126) * g + Fix(0.50000) * b + kChromaOffset + kHalf - 1) >> kScaleBits;
+    return (-Fix(0.16874) * r - Fix(0.33126) * g + Fix(0.50000) * b + kChromaOffset + kHalf - 1) >>
+           kScaleBits;
 }
 inline int RedDifferenceOf(uint32_t p) {
     const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    return (Fix(0.50000) * r - Fix(0.41869) * g - Fix(0.08131) * b + kChromaOffset + kHalf - 1) >> kScaleBits;
+    return (Fix(0.50000) * r - Fix(0.41869) * g - Fix(0.08131) * b + kChromaOffset + kHalf - 1) >>
+           kScaleBits;
 }
 
 // One row of pixels to luma, Cb and Cr.
-PELMARO_VECTOR_CLONES void ConvertRow(const uint32_t* src, int width, uint8_t* luma, int16_t* blue, int16_t* red) {
+PELMARO_VECTOR_CLONES void ConvertRow(const uint32_t* src, int width, uint8_t* luma, int16_t* blue,
+                                      int16_t* red) {
     for (int x = 0; x < width; ++x) {
         const uint32_t p = src[x];
         luma[x] = static_cast<uint8_t>(LumaOf(p));
@@ -380,9 +385,10 @@ PELMARO_VECTOR_CLONES void ConvertRow(const uint32_t* src, int width, uint8_t* l
 // scaled up by 8.
 constexpr int kConstBits = 13;
 constexpr int kPass1Bits = 2;
-constexpr int32_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433, k0_765366865 = 6270,
-                  k0_899976223 = 7373, k1_175875602 = 9633, k1_501321110 = 12299, k1_847759065 = 15137,
-                  k1_961570560 = 16069, k2_053119869 = 16819, k2_562915447 = 20995, k3_072711026 = 25172;
+constexpr int32_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433,
+                  k0_765366865 = 6270, k0_899976223 = 7373, k1_175875602 = 9633,
+                  k1_501321110 = 12299, k1_847759065 = 15137, k1_961570560 = 16069,
+                  k2_053119869 = 16819, k2_562915447 = 20995, k3_072711026 = 25172;
 
 inline int32_t Descale(int32_t x, int n) { return (x + (int32_t{1} << (n - 1))) >> n; }
 
@@ -400,10 +406,14 @@ inline __attribute__((always_inline)) void DctPass(int32_t data[64][kLanes]) {
     for (int line = 0; line < 8; ++line) {
         int32_t(*d)[kLanes] = data + line * next;
         for (int l = 0; l < kLanes; ++l) {
-            const int32_t tmp0 = d[0 * step][l] + d[7 * step][l], tmp7 = d[0 * step][l] - d[7 * step][l];
-            const int32_t tmp1 = d[1 * step][l] + d[6 * step][l], tmp6 = d[1 * step][l] - d[6 * step][l];
-            const int32_t tmp2 = d[2 * step][l] + d[5 * step][l], tmp5 = d[2 * step][l] - d[5 * step][l];
-            const int32_t tmp3 = d[3 * step][l] + d[4 * step][l], tmp4 = d[3 * step][l] - d[4 * step][l];
+            const int32_t tmp0 = d[0 * step][l] + d[7 * step][l],
+                          tmp7 = d[0 * step][l] - d[7 * step][l];
+            const int32_t tmp1 = d[1 * step][l] + d[6 * step][l],
+                          tmp6 = d[1 * step][l] - d[6 * step][l];
+            const int32_t tmp2 = d[2 * step][l] + d[5 * step][l],
+                          tmp5 = d[2 * step][l] - d[5 * step][l];
+            const int32_t tmp3 = d[3 * step][l] + d[4 * step][l],
+                          tmp4 = d[3 * step][l] - d[4 * step][l];
             const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
             const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
             int32_t out[8];
@@ -440,7 +450,6 @@ PELMARO_VECTOR_CLONES void ForwardDct(int32_t data[64][kLanes]) {
     DctPass<1>(data);
 }
 
-
 // Eight transformed blocks (coefficient i of block b at data[i][b]) stored one after the
 // other in zigzag order, as 16-bit values.
 PELMARO_VECTOR_CLONES void StoreZigzag(const int32_t data[64][kLanes], int16_t* out) {
@@ -474,19 +483,22 @@ Divisor DivisorOf(unsigned divisor) {
     } else {
         ++fq;
     }
-    return {static_cast<uint16_t>(fq), static_cast<uint16_t>(c), r, static_cast<uint16_t>(1u << (32 - r))};
+    return {static_cast<uint16_t>(fq), static_cast<uint16_t>(c), r,
+            static_cast<uint16_t>(1u << (32 - r))};
 }
 
 inline JCOEF Quantise(int16_t value, const Divisor& d) {
     const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
-    const uint32_t product = static_cast<uint32_t>((magnitude + d.correction) * d.reciprocal) >> d.shift;
+    const uint32_t product =
+        static_cast<uint32_t>((magnitude + d.correction) * d.reciprocal) >> d.shift;
     const int16_t q = static_cast<int16_t>(product);
     return static_cast<JCOEF>(value < 0 ? -q : q);
 }
 
 // Quantise of a magnitude: the size of a coded coefficient.
 inline unsigned QuantiseMagnitude(uint16_t magnitude, const Divisor& d) {
-    return static_cast<uint16_t>((static_cast<uint32_t>(magnitude) + d.correction) * d.reciprocal >> d.shift);
+    return static_cast<uint16_t>((static_cast<uint32_t>(magnitude) + d.correction) * d.reciprocal >>
+                                 d.shift);
 }
 
 void DivisorsOf(const JQUANT_TBL* table, Divisor out[64]) {
@@ -528,9 +540,11 @@ struct ZigzagQuantiser {
             const __m128i sign = _mm_srai_epi16(v, 15);
             __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
             m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(correction + k)));
-            m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(reciprocal + k)));
+            m = _mm_mulhi_epu16(m,
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(reciprocal + k)));
             m = _mm_mulhi_epu16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(scale + k)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_sub_epi16(_mm_xor_si128(m, sign), sign));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                             _mm_sub_epi16(_mm_xor_si128(m, sign), sign));
         }
 #else
         for (int k = 0; k < 64; ++k) out[k] = Quantise(in[k], divisors[k]);
@@ -548,9 +562,11 @@ struct ZigzagQuantiser {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
                 const __m128i sign = _mm_srai_epi16(v, 15);
                 const __m128i m = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
-                above[h] = _mm_cmpgt_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(zeroUpTo + at)));
+                above[h] = _mm_cmpgt_epi16(
+                    m, _mm_load_si128(reinterpret_cast<const __m128i*>(zeroUpTo + at)));
             }
-            const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(above[0], above[1])));
+            const uint32_t bits =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(above[0], above[1])));
             mask |= static_cast<uint64_t>(bits) << k;
         }
 #else
@@ -588,7 +604,8 @@ JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIM
                                 JDIMENSION rowCount, boolean) {
     QuantisedRows* q = reinterpret_cast<QuantisedRows*>(array);
     PreparedSource* source = static_cast<PreparedSource*>(cinfo->client_data);
-    if (static_cast<int>(rowCount) > q->rowsPerAccess || (source->cancel && source->cancel->load(std::memory_order_relaxed))) {
+    if (static_cast<int>(rowCount) > q->rowsPerAccess ||
+        (source->cancel && source->cancel->load(std::memory_order_relaxed))) {
         cinfo->err->error_exit(cinfo);
     }
     const PreparedJpeg::Plane& plane = *q->plane;
@@ -618,8 +635,9 @@ JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIM
     return q->rows.data();
 }
 
-Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, int quality, size_t limit,
-                     bool* tooLarge, const std::atomic<bool>* cancel, const PreparedJpeg::Coding& coding) {
+Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, int quality,
+                     size_t limit, bool* tooLarge, const std::atomic<bool>* cancel,
+                     const PreparedJpeg::Coding& coding) {
     if (tooLarge) *tooLarge = false;
     Bytes out;
     if (quality < 0) quality = 0;
@@ -650,7 +668,8 @@ Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, i
             q.plane = &planes[ci];
             q.quantiser = &source.quantisers[cinfo.comp_info[ci].quant_tbl_no == 0 ? 0 : 1];
             q.rowsPerAccess = cinfo.comp_info[ci].v_samp_factor;
-            const size_t wide = static_cast<size_t>(planes[ci].blocksWide) + 2;  // room for MCU rounding
+            const size_t wide =
+                static_cast<size_t>(planes[ci].blocksWide) + 2;  // room for MCU rounding
             q.blocks.assign(wide * static_cast<size_t>(q.rowsPerAccess) * DCTSIZE2, 0);
             q.rows.resize(static_cast<size_t>(q.rowsPerAccess));
             for (int r = 0; r < q.rowsPerAccess; ++r)
@@ -712,26 +731,33 @@ void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int end
             uint8_t* orr = &cr[static_cast<size_t>(r) * chromaWide];
             for (int x = 0; x < chromaWide; ++x) {
                 const int bias = 1 + (x & 1);
-                ob[x] = static_cast<uint8_t>((b0[2 * x] + b0[2 * x + 1] + b1[2 * x] + b1[2 * x + 1] + bias) >> 2);
-                orr[x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + bias) >> 2);
+                ob[x] = static_cast<uint8_t>(
+                    (b0[2 * x] + b0[2 * x + 1] + b1[2 * x] + b1[2 * x + 1] + bias) >> 2);
+                orr[x] = static_cast<uint8_t>(
+                    (r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + bias) >> 2);
             }
         }
-        auto transform = [&](Plane& plane, const uint8_t* samples, int stride, int blockRow, int rowInMcu) {
+        auto transform = [&](Plane& plane, const uint8_t* samples, int stride, int blockRow,
+                             int rowInMcu) {
             if (blockRow >= plane.blocksHigh) return;
             for (int first = 0; first < plane.blocksWide; first += kLanes) {
                 const int n = std::min(kLanes, plane.blocksWide - first);
                 for (int l = 0; l < n; ++l) {
-                    const uint8_t* at = samples + static_cast<size_t>(rowInMcu * 8) * stride + (first + l) * 8;
+                    const uint8_t* at =
+                        samples + static_cast<size_t>(rowInMcu * 8) * stride + (first + l) * 8;
                     for (int r = 0; r < 8; ++r)
-                        for (int c = 0; c < 8; ++c) block[r * 8 + c][l] = at[static_cast<size_t>(r) * stride + c] - 128;
+                        for (int c = 0; c < 8; ++c)
+                            block[r * 8 + c][l] = at[static_cast<size_t>(r) * stride + c] - 128;
                 }
                 ForwardDct(block);
-                int16_t* out = plane.coefficients.data() + (static_cast<size_t>(blockRow) * plane.blocksWide + first) * 64;
+                int16_t* out = plane.coefficients.data() +
+                               (static_cast<size_t>(blockRow) * plane.blocksWide + first) * 64;
                 if (n == kLanes) {
                     StoreZigzag(block, out);
                 } else {
                     for (int l = 0; l < n; ++l)
-                        for (int k = 0; k < 64; ++k) out[l * 64 + k] = static_cast<int16_t>(block[kZigzag[k]][l]);
+                        for (int k = 0; k < 64; ++k)
+                            out[l * 64 + k] = static_cast<int16_t>(block[kZigzag[k]][l]);
                 }
             }
         };
@@ -744,7 +770,8 @@ void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int end
 
 bool PreparedJpeg::Prepare(const Image& image, unsigned threads) {
     width_ = height_ = 0;
-    if (!image.complete() || image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION) return false;
+    if (!image.complete() || image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION)
+        return false;
     const int chromaWidth = (image.width + 1) / 2, chromaHeight = (image.height + 1) / 2;
     try {
         planes_[0].blocksWide = (image.width + 7) / 8;
@@ -764,7 +791,9 @@ bool PreparedJpeg::Prepare(const Image& image, unsigned threads) {
         const int per = (mcuRows + static_cast<int>(threads) - 1) / static_cast<int>(threads);
         for (unsigned t = 1; t < threads; ++t) {
             const int first = static_cast<int>(t) * per, end = std::min(mcuRows, first + per);
-            if (first < end) pool.emplace_back([this, &image, first, end] { PrepareBlockRows(image, first, end); });
+            if (first < end)
+                pool.emplace_back(
+                    [this, &image, first, end] { PrepareBlockRows(image, first, end); });
         }
         PrepareBlockRows(image, 0, std::min(mcuRows, per));
         for (std::thread& t : pool) t.join();
@@ -777,8 +806,8 @@ bool PreparedJpeg::Prepare(const Image& image, unsigned threads) {
     return true;
 }
 
-Bytes PreparedJpeg::Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel,
-                           const Coding* coding) const {
+Bytes PreparedJpeg::Encode(int quality, size_t maxBytes, bool* tooLarge,
+                           const std::atomic<bool>* cancel, const Coding* coding) const {
     if (tooLarge) *tooLarge = false;
     if (!ready()) return Bytes();
     quality = std::clamp(quality, 0, 100);
@@ -804,7 +833,6 @@ struct PreparedJpeg::Counts {
 };
 
 namespace {
-
 
 inline int BitLength(unsigned v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
@@ -835,11 +863,12 @@ uint64_t LeastCodeBits(const long counts[257]) {
     return cost;
 }
 
-bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow, Counts* counts,
-                                size_t maxBytes, std::atomic<bool>* stop) const {
+bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, int endMcuRow,
+                                Counts* counts, size_t maxBytes, std::atomic<bool>* stop) const {
     Divisor divisors[2][64];
     for (int t = 0; t < 2; ++t)
-        for (int k = 0; k < 64; ++k) divisors[t][k] = DivisorOf(static_cast<unsigned>(tables[t][k]) << 3);
+        for (int k = 0; k < 64; ++k)
+            divisors[t][k] = DivisorOf(static_cast<unsigned>(tables[t][k]) << 3);
     const int mcusAcross = planes_[1].blocksWide;
     // The DC value each component's prediction starts from: that of the last block coded
     // before the first MCU row (a dummy block repeats the DC before it).
@@ -852,7 +881,8 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
         for (int dy = 0; dy < 2; ++dy)
             for (int dx = 0; dx < 2; ++dx) {
                 const int r = 2 * m + dy, col = 2 * c + dx;
-                if (r < planes_[0].blocksHigh && col < planes_[0].blocksWide) lastDc[0] = dcOf(0, r, col);
+                if (r < planes_[0].blocksHigh && col < planes_[0].blocksWide)
+                    lastDc[0] = dcOf(0, r, col);
             }
         lastDc[1] = dcOf(1, m, c);
         lastDc[2] = dcOf(2, m, c);
@@ -888,7 +918,8 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
             }
             const int16_t v = busy ? q[k] : in[k];
             const unsigned m = static_cast<uint16_t>(v < 0 ? -v : v);
-            const int bits = BitLength(busy ? m : QuantiseMagnitude(static_cast<uint16_t>(m), z.divisors[k]));
+            const int bits =
+                BitLength(busy ? m : QuantiseMagnitude(static_cast<uint16_t>(m), z.divisors[k]));
             ++ac[(run << 4) + bits];
             blockBits += bits;
             last = k;
@@ -908,7 +939,8 @@ bool PreparedJpeg::CountMcuRows(const uint16_t tables[2][64], int firstMcuRow, i
         if (maxBytes != SIZE_MAX && m > firstMcuRow && (m - firstMcuRow) % checkEvery == 0) {
             if (stop->load(std::memory_order_relaxed)) return false;
             uint64_t bits = magnitude;
-            for (int t = 0; t < 2; ++t) bits += LeastCodeBits(counts->dc[t]) + LeastCodeBits(counts->ac[t]);
+            for (int t = 0; t < 2; ++t)
+                bits += LeastCodeBits(counts->dc[t]) + LeastCodeBits(counts->ac[t]);
             if (kFixedMarkerBytes + 4 * 21 + bits / 8 > maxBytes) {
                 stop->store(true, std::memory_order_relaxed);
                 counts->magnitudeBits += magnitude;
@@ -949,7 +981,9 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads, size_t ma
         for (unsigned t = 1; t < threads; ++t) {
             const int first = static_cast<int>(t) * per, end = std::min(mcuRows, first + per);
             if (first < end) {
-                pool.emplace_back([&, t, first, end] { CountMcuRows(tables, first, end, &counts[t], maxBytes, &stop); });
+                pool.emplace_back([&, t, first, end] {
+                    CountMcuRows(tables, first, end, &counts[t], maxBytes, &stop);
+                });
             }
         }
         CountMcuRows(tables, 0, std::min(mcuRows, per), &counts[0], maxBytes, &stop);
@@ -970,9 +1004,11 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads, size_t ma
     if (stop.load()) {
         // The bands' counts together are a part of the picture's: their least cost is a floor.
         uint64_t bits = counts[0].magnitudeBits;
-        for (int t = 0; t < 2; ++t) bits += LeastCodeBits(counts[0].dc[t]) + LeastCodeBits(counts[0].ac[t]);
+        for (int t = 0; t < 2; ++t)
+            bits += LeastCodeBits(counts[0].dc[t]) + LeastCodeBits(counts[0].ac[t]);
         coding->complete = false;
-        coding->unstuffedBytes = std::max(maxBytes + 1, kFixedMarkerBytes + 4 * 21 + static_cast<size_t>(bits / 8));
+        coding->unstuffedBytes =
+            std::max(maxBytes + 1, kFixedMarkerBytes + 4 * 21 + static_cast<size_t>(bits / 8));
         return true;
     }
     Compression c(nullptr, 0, nullptr);  // parameters only: nothing is written
@@ -1003,7 +1039,8 @@ bool PreparedJpeg::Plan(int quality, Coding* coding, unsigned threads, size_t ma
     jpeg_destroy_compress(&cinfo);
     // Each Huffman table is a marker of its own: 2 marker, 2 length, 1 class and number,
     // 16 counts and the symbols.
-    coding->unstuffedBytes = kFixedMarkerBytes + 4 * 21 + symbols + static_cast<size_t>((bits + 7) / 8);
+    coding->unstuffedBytes =
+        kFixedMarkerBytes + 4 * 21 + symbols + static_cast<size_t>((bits + 7) / 8);
     coding->complete = true;
     return true;
 }
@@ -1082,7 +1119,8 @@ bool PreparedJpeg::LearnFloor(std::vector<JpegSizeFloor>* bands, unsigned thread
         bands->assign(threads, JpegSizeFloor());
         for (JpegSizeFloor& f : *bands) f.Begin();
         std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(learn, &(*bands)[t], static_cast<int>(t));
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(learn, &(*bands)[t], static_cast<int>(t));
         learn(&(*bands)[0], 0);
         for (std::thread& t : pool) t.join();
     } catch (const std::exception&) {

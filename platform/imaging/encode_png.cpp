@@ -1,8 +1,8 @@
 // PNG through libpng's write interface into memory: 8-bit RGB, or RGBA when the picture has
 // any pixel that is not opaque. A libpng error gives empty bytes.
+#include <png.h>
 #include <csetjmp>
 #include <new>
-#include <png.h>
 
 #include "platform/imaging/encode.h"
 
@@ -45,8 +45,9 @@ void WritePngBody(png_structp png, png_infop info, const PngJob& job) {
     const Image& image = job.image;
     png_set_write_fn(png, job.sink, WriteToSink, FlushSink);
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                 8, job.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8,
+                 job.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
@@ -89,7 +90,8 @@ Bytes EncodePng(const Image& image) {
     PngSink sink{&out};
     PngJob job{image, alpha, row.data(), &sink};
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (!png) return {};
     png_infop info = png_create_info_struct(png);
     if (!info) {

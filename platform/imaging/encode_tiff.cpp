@@ -1,10 +1,10 @@
 // TIFF: one page of 8-bit RGB, LZW with horizontal differencing, written by libtiff into
 // memory through a client file. Any libtiff error gives empty bytes.
+#include <tiffio.h>
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <new>
-#include <tiffio.h>
 
 #include "platform/imaging/encode.h"
 
@@ -21,7 +21,8 @@ struct MemoryFile {
 tmsize_t ReadMemory(thandle_t handle, void* buffer, tmsize_t size) {
     auto* file = static_cast<MemoryFile*>(handle);
     if (size <= 0 || file->position >= file->data.size()) return 0;
-    const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size), file->data.size() - file->position);
+    const uint64_t n =
+        std::min<uint64_t>(static_cast<uint64_t>(size), file->data.size() - file->position);
     std::memcpy(buffer, file->data.data() + file->position, n);
     file->position += n;
     return static_cast<tmsize_t>(n);
@@ -33,7 +34,8 @@ tmsize_t WriteMemory(thandle_t handle, void* buffer, tmsize_t size) {
     const uint64_t end = file->position + static_cast<uint64_t>(size);
     try {
         if (end > file->data.size()) {
-            if (file->data.capacity() < end) file->data.reserve(std::max<uint64_t>(end, file->data.capacity() * 2));
+            if (file->data.capacity() < end)
+                file->data.reserve(std::max<uint64_t>(end, file->data.capacity() * 2));
             file->data.resize(end);
         }
     } catch (const std::bad_alloc&) {
@@ -48,8 +50,10 @@ tmsize_t WriteMemory(thandle_t handle, void* buffer, tmsize_t size) {
 toff_t SeekMemory(thandle_t handle, toff_t offset, int whence) {
     auto* file = static_cast<MemoryFile*>(handle);
     int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<int64_t>(file->position);
-    else if (whence == SEEK_END) base = static_cast<int64_t>(file->data.size());
+    if (whence == SEEK_CUR)
+        base = static_cast<int64_t>(file->position);
+    else if (whence == SEEK_END)
+        base = static_cast<int64_t>(file->data.size());
     const int64_t to = base + static_cast<int64_t>(offset);
     if (to < 0) return static_cast<toff_t>(-1);
     file->position = static_cast<uint64_t>(to);
@@ -85,21 +89,23 @@ Bytes EncodeTiff(const Image& image) {
     if (!options) return {};
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, &file);
-    TIFF* tif = TIFFClientOpenExt("memory", "w", &file, ReadMemory, WriteMemory, SeekMemory, CloseMemory,
-                                  SizeMemory, MapMemory, UnmapMemory, options);
+    TIFF* tif = TIFFClientOpenExt("memory", "w", &file, ReadMemory, WriteMemory, SeekMemory,
+                                  CloseMemory, SizeMemory, MapMemory, UnmapMemory, options);
     TIFFOpenOptionsFree(options);
     if (!tif) return {};
 
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width)) &&
               TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height)) &&
-              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3) &&
+              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3) &&
               TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
               TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
               TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0)) &&
               TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-              TIFFSetField(tif, TIFFTAG_XRESOLUTION, 96.0) && TIFFSetField(tif, TIFFTAG_YRESOLUTION, 96.0);
+              TIFFSetField(tif, TIFFTAG_XRESOLUTION, 96.0) &&
+              TIFFSetField(tif, TIFFTAG_YRESOLUTION, 96.0);
     for (int y = 0; ok && y < image.height; ++y) {
         // libtiff may change the row it is given (the predictor works in place): every row
         // is a fresh copy.

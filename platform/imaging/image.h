@@ -23,7 +23,8 @@ struct Image {
     bool empty() const { return width <= 0 || height <= 0 || pixels.empty(); }
     // Not empty, and holding exactly width x height pixels: a picture the encoders take.
     bool complete() const {
-        return !empty() && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
+        return !empty() &&
+               pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
     }
     uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }

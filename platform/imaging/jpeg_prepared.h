@@ -32,9 +32,9 @@ public:
     // than the file's size and nearly always within a percent of it.
     struct Coding {
         int quality = -1;
-        bool complete = false;       // false: stopped early, unstuffedBytes is only a floor
+        bool complete = false;  // false: stopped early, unstuffedBytes is only a floor
         size_t unstuffedBytes = 0;
-        uint8_t bits[4][17] = {};    // DC luma, DC chroma, AC luma, AC chroma
+        uint8_t bits[4][17] = {};  // DC luma, DC chroma, AC luma, AC chroma
         uint8_t values[4][256] = {};
     };
     // Counts on up to `threads` threads; false when not prepared or memory runs out. Once
@@ -45,8 +45,8 @@ public:
     // EncodeJpegWithin(image, quality, maxBytes, tooLarge, cancel) of the prepared picture;
     // with the Coding that Plan gave for this quality the counting is not done again.
     // Safe to call from several threads at once.
-    Bytes Encode(int quality, size_t maxBytes, bool* tooLarge, const std::atomic<bool>* cancel = nullptr,
-                 const Coding* coding = nullptr) const;
+    Bytes Encode(int quality, size_t maxBytes, bool* tooLarge,
+                 const std::atomic<bool>* cancel = nullptr, const Coding* coding = nullptr) const;
 
     // The size floor of the whole picture, learnt in as many bands as `threads` (at least
     // one), side by side; JpegSizeFloor::AtQuality of all the bands together gives it.

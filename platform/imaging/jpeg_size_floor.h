@@ -26,7 +26,8 @@ public:
     // bands that make up the picture; 0 unless every band is learnt.
     // With dcBits (PreparedJpeg::DcBits at the same quality) the DC codes are counted as
     // that many bits rather than one a block.
-    static size_t AtQuality(const JpegSizeFloor* bands, size_t count, int quality, uint64_t dcBits = 0);
+    static size_t AtQuality(const JpegSizeFloor* bands, size_t count, int quality,
+                            uint64_t dcBits = 0);
     size_t AtQuality(int quality) const { return AtQuality(this, 1, quality); }
     bool learnt() const { return learnt_; }
 
@@ -48,7 +49,9 @@ private:
     uint64_t blocks_ = 0;
     uint64_t tableBlocks_[2] = {0, 0};
     bool learnt_ = false;
-    uint32_t& At(int table, int k, int a) { return counts_[(static_cast<size_t>(table) * (kCap + 1) + a) * 64 + k]; }
+    uint32_t& At(int table, int k, int a) {
+        return counts_[(static_cast<size_t>(table) * (kCap + 1) + a) * 64 + k];
+    }
     uint32_t At(int table, int k, int a) const {
         return counts_[(static_cast<size_t>(table) * (kCap + 1) + a) * 64 + k];
     }

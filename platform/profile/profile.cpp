@@ -29,9 +29,9 @@ std::string_view Trim(std::string_view s) {
 // An INI file as lines. Each line keeps its original bytes and its own line end, so a line
 // the program does not change is written back byte for byte; `text` is its UTF-8 reading.
 struct IniLine {
-    std::string text;   // UTF-8, without the line end
-    std::string raw;    // the bytes as read, without the line end
-    std::string end;    // "\n", "\r\n", or "" for a last line without one
+    std::string text;  // UTF-8, without the line end
+    std::string raw;   // the bytes as read, without the line end
+    std::string end;   // "\n", "\r\n", or "" for a last line without one
     bool changed = false;
 };
 
@@ -139,7 +139,8 @@ std::string JoinLines(const IniText& ini) {
 
 // A new line goes after `index`: a last line without a line end gets one first.
 void InsertAfter(IniText& ini, size_t index, IniLine line) {
-    if (index < ini.lines.size() && ini.lines[index].end.empty()) ini.lines[index].end = ini.lineEnd;
+    if (index < ini.lines.size() && ini.lines[index].end.empty())
+        ini.lines[index].end = ini.lineEnd;
     ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(line));
 }
 

@@ -44,5 +44,7 @@ std::optional<std::string> ProfileTextWithValue(std::string_view fileBytes,
 
 // Settings booleans: "真" for true, "" for false; only exactly "真" reads as true.
 inline constexpr std::string_view kProfileTrue = "真";
-inline std::string ProfileBoolText(bool on) { return on ? std::string(kProfileTrue) : std::string(); }
+inline std::string ProfileBoolText(bool on) {
+    return on ? std::string(kProfileTrue) : std::string();
+}
 inline bool ProfileTextIsTrue(std::string_view text) { return text == kProfileTrue; }

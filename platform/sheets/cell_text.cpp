@@ -94,12 +94,14 @@ bool OleDateOfIso(std::string_view t, double& ole) {
         digits(14, 2, mm) && t[16] == ':' && digits(17, 2, ss)) {
         if (t.size() > 20 && t[19] == '.') {
             double scale = 0.1;
-            for (size_t i = 20; i < t.size() && i < 29 && t[i] >= '0' && t[i] <= '9'; ++i, scale /= 10) {
+            for (size_t i = 20; i < t.size() && i < 29 && t[i] >= '0' && t[i] <= '9';
+                 ++i, scale /= 10) {
                 fraction += (t[i] - '0') * scale;
             }
         }
     }
-    ole = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kOleEpoch) +
+    ole = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) -
+                              kOleEpoch) +
           (hh * 3600 + mm * 60 + ss + fraction) / 86400.0;
     return true;
 }
@@ -161,7 +163,8 @@ bool IsDateFormat(int id, std::string_view code) {
             const std::string_view inside = code.substr(i + 1, end - i - 1);
             // Elapsed time ([h], [mm], [ss]) is a time; colours, conditions and locales are not.
             if (!inside.empty() && inside.find_first_not_of(inside[0]) == std::string_view::npos) {
-                const char e = static_cast<char>(std::tolower(static_cast<unsigned char>(inside[0])));
+                const char e =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(inside[0])));
                 if (e == 'h' || e == 'm' || e == 's') return true;
             }
             i = end;

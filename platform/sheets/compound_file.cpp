@@ -11,7 +11,8 @@ constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kMaxSector = 0xFFFFFFFA;
 
 uint16_t U16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1])
+                                                                   << 8);
 }
 uint32_t U32(std::string_view b, size_t at) {
     return static_cast<uint32_t>(U16(b, at)) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
@@ -22,7 +23,8 @@ public:
     explicit CompoundFile(std::string_view file) : file_(file) {}
 
     bool Open() {
-        if (file_.size() < 512 || std::memcmp(file_.data(), kCompoundFileMagic, 8) != 0) return false;
+        if (file_.size() < 512 || std::memcmp(file_.data(), kCompoundFileMagic, 8) != 0)
+            return false;
         const uint16_t shift = U16(file_, 0x1E);
         const uint16_t miniShift = U16(file_, 0x20);
         if ((shift != 9 && shift != 12) || miniShift != 6) return false;
@@ -56,13 +58,16 @@ public:
             for (size_t i = 0; i < perSector; ++i) fat_.push_back(U32(file_, at + i * 4));
         }
         // The directory.
-        if (!Chain(U32(file_, 0x30), UINT64_MAX, directory_) || directory_.size() < 128) return false;
+        if (!Chain(U32(file_, 0x30), UINT64_MAX, directory_) || directory_.size() < 128)
+            return false;
         // The mini stream (the root entry's stream) and its FAT.
         std::string miniFatBytes;
         if (!Chain(U32(file_, 0x3C), UINT64_MAX, miniFatBytes)) return false;
-        for (size_t i = 0; i + 4 <= miniFatBytes.size(); i += 4) miniFat_.push_back(U32(miniFatBytes, i));
+        for (size_t i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+            miniFat_.push_back(U32(miniFatBytes, i));
         const uint64_t rootSize = U32(directory_, 0x78);
-        return Chain(U32(directory_, 0x74), rootSize, miniStream_) && miniStream_.size() >= rootSize;
+        return Chain(U32(directory_, 0x74), rootSize, miniStream_) &&
+               miniStream_.size() >= rootSize;
     }
 
     // The stream by name. With `inPlace`, a stream whose sectors follow one another in the file
@@ -204,7 +209,8 @@ bool LocateCompoundStream(std::string_view file, const std::vector<std::u16strin
     return cf.Open() && cf.Locate(names, maxBytes, where);
 }
 
-bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names, uint64_t maxBytes) {
+bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names,
+                        uint64_t maxBytes) {
     std::string stream;
     size_t offset = SIZE_MAX;
     uint64_t size = 0;

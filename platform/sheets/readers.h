@@ -22,7 +22,8 @@ bool OleDateOfIso(std::string_view text, double& oleDate);
 // one piece. With `fd` (an open descriptor of the same file, taken over: closed by the reader
 // or here), the bytes are let go as soon as the stream's sectors are known, and the sheets are
 // read from the file through them, a window at a time.
-std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits, int fd = -1);
+std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits,
+                                                 int fd = -1);
 
 // Where a stream of a compound file lies: the file offset of each of its sectors, in order.
 struct StreamSectors {
@@ -42,6 +43,7 @@ bool ReadCompoundStream(std::string_view file, const std::vector<std::u16string>
                         uint64_t maxBytes, std::string& stream);
 // The same, with the file's bytes replaced by the stream's (in place when the stream lies in
 // one piece in the file, as writers usually leave it).
-bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names, uint64_t maxBytes);
+bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names,
+                        uint64_t maxBytes);
 
 }  // namespace sheets

@@ -13,7 +13,8 @@ bool SheetTable::Add(uint32_t row, uint32_t column, std::string_view text) {
     if (finished_ && !cells_.empty()) rowStart_.pop_back();  // the end mark of a finished table
     finished_ = false;
     const uint32_t offset = static_cast<uint32_t>(texts_.size());
-    if (any_ && loose_.empty() && (row < lastRow_ || (row == lastRow_ && column <= lastColumn_))) Loosen();
+    if (any_ && loose_.empty() && (row < lastRow_ || (row == lastRow_ && column <= lastColumn_)))
+        Loosen();
     if (!loose_.empty()) {
         loose_.push_back(Loose{row, column, offset, static_cast<uint32_t>(text.size())});
     } else {
@@ -30,7 +31,8 @@ bool SheetTable::Add(uint32_t row, uint32_t column, std::string_view text) {
 void SheetTable::Reserve(uint32_t rows, uint64_t cells, uint64_t textBytes) {
     // Never more than one row per cell, nor cells than their texts could hold.
     const uint64_t maxCells = kMaxTextBytes;
-    rowStart_.reserve(static_cast<size_t>(std::min<uint64_t>({rows + uint64_t{1}, cells + 1, maxCells})));
+    rowStart_.reserve(
+        static_cast<size_t>(std::min<uint64_t>({rows + uint64_t{1}, cells + 1, maxCells})));
     cells_.reserve(static_cast<size_t>(std::min(cells, maxCells)));
     texts_.reserve(static_cast<size_t>(std::min<uint64_t>(textBytes, kMaxTextBytes)));
 }
@@ -62,8 +64,11 @@ void SheetTable::Finish() {
         for (size_t i = 0; i < loose_.size(); ++i) {
             const Loose& e = loose_[i];
             // Of two cells at one place, the later one (the last in this run) wins.
-            if (i + 1 < loose_.size() && loose_[i + 1].row == e.row && loose_[i + 1].column == e.column) continue;
-            while (rowStart_.size() <= e.row) rowStart_.push_back(static_cast<uint32_t>(cells_.size()));
+            if (i + 1 < loose_.size() && loose_[i + 1].row == e.row &&
+                loose_[i + 1].column == e.column)
+                continue;
+            while (rowStart_.size() <= e.row)
+                rowStart_.push_back(static_cast<uint32_t>(cells_.size()));
             cells_.push_back(Cell{e.column, static_cast<uint32_t>(texts.size())});
             texts.append(texts_, e.offset, e.length);
         }
@@ -72,7 +77,8 @@ void SheetTable::Finish() {
     }
     if (!finished_ || cells_.empty()) {
         rows_ = static_cast<uint32_t>(rowStart_.size());
-        if (!cells_.empty() || !rowStart_.empty()) rowStart_.push_back(static_cast<uint32_t>(cells_.size()));
+        if (!cells_.empty() || !rowStart_.empty())
+            rowStart_.push_back(static_cast<uint32_t>(cells_.size()));
     }
     finished_ = true;
     columns_ = 0;
@@ -83,7 +89,8 @@ std::string_view SheetTable::Text(uint32_t row, uint32_t column) const {
     if (!finished_ || row >= rows_ || row + size_t{1} >= rowStart_.size()) return {};
     const auto first = cells_.begin() + rowStart_[row];
     const auto last = cells_.begin() + rowStart_[row + 1];
-    const auto it = std::lower_bound(first, last, column, [](const Cell& e, uint32_t c) { return e.column < c; });
+    const auto it = std::lower_bound(first, last, column,
+                                     [](const Cell& e, uint32_t c) { return e.column < c; });
     if (it == last || it->column != column) return {};
     const size_t i = static_cast<size_t>(it - cells_.begin());
     const size_t end = i + 1 < cells_.size() ? cells_[i + 1].offset : texts_.size();

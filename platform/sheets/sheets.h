@@ -51,12 +51,12 @@ bool FormatOleDate(double oleDate, std::string& out);
 double OleDateOfSerial(double serial, bool date1904);
 
 struct Limits {
-    uint64_t maxFileBytes = 512ull << 20;     // the workbook file itself
-    uint64_t maxPartBytes = 256ull << 20;     // uncompressed size of one part of an .xlsx
-    uint64_t maxRatio = 1100;                 // uncompressed : compressed, parts above 1 MiB
-    uint32_t maxRows = 1048576;               // Excel's own limits (BIFF8: 65536 x 256)
+    uint64_t maxFileBytes = 512ull << 20;  // the workbook file itself
+    uint64_t maxPartBytes = 256ull << 20;  // uncompressed size of one part of an .xlsx
+    uint64_t maxRatio = 1100;              // uncompressed : compressed, parts above 1 MiB
+    uint32_t maxRows = 1048576;            // Excel's own limits (BIFF8: 65536 x 256)
     uint32_t maxColumns = 16384;
-    uint64_t maxCells = 8000000;              // cells with a value, per sheet
+    uint64_t maxCells = 8000000;  // cells with a value, per sheet
     uint64_t maxSharedStrings = 4000000;
 };
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/files/files.h"
-#include "platform/sheets/sheets.h"
 #include "platform/sheets/readers.h"
+#include "platform/sheets/sheets.h"
 
 namespace sheets {
 

@@ -21,7 +21,8 @@ namespace sheets {
 namespace {
 
 uint16_t U16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1])
+                                                                   << 8);
 }
 uint32_t U32(std::string_view b, size_t at) {
     return static_cast<uint32_t>(U16(b, at)) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
@@ -124,11 +125,16 @@ public:
         Skip(uint64_t{runs} * 4 + ext);
         return text;
     }
-    bool AtEnd() const { return piece_ >= pieces_.size() || (piece_ + 1 == pieces_.size() && at_ >= Current().size()); }
+    bool AtEnd() const {
+        return piece_ >= pieces_.size() ||
+               (piece_ + 1 == pieces_.size() && at_ >= Current().size());
+    }
 
 private:
     static constexpr size_t kMaxTextBytes = 1 << 20;
-    std::string_view Current() const { return piece_ < pieces_.size() ? pieces_[piece_] : std::string_view(); }
+    std::string_view Current() const {
+        return piece_ < pieces_.size() ? pieces_[piece_] : std::string_view();
+    }
     // Moves on to the next piece at the end of one (no flags byte outside characters).
     bool Ready() {
         while (piece_ < pieces_.size() && at_ >= pieces_[piece_].size()) {
@@ -148,14 +154,22 @@ private:
 
 std::string ErrorText(uint8_t code) {
     switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-    default: return "#ERROR";
+    case 0x00:
+        return "#NULL!";
+    case 0x07:
+        return "#DIV/0!";
+    case 0x0F:
+        return "#VALUE!";
+    case 0x17:
+        return "#REF!";
+    case 0x1D:
+        return "#NAME?";
+    case 0x24:
+        return "#NUM!";
+    case 0x2A:
+        return "#N/A";
+    default:
+        return "#ERROR";
     }
 }
 
@@ -193,7 +207,8 @@ public:
         if (fd_ < 0) return true;
         struct stat st;
         return fstat(fd_, &st) == 0 && st.st_size == opened_.st_size &&
-               st.st_mtim.tv_sec == opened_.st_mtim.tv_sec && st.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
+               st.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+               st.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
     }
 
 private:
@@ -201,9 +216,11 @@ private:
 
     // Reads [pos, pos + max(n, the window's size)) into the window, sector run by sector run.
     bool Load(uint64_t pos, size_t n) {
-        const size_t length = static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindowBytes), size_ - pos));
+        const size_t length =
+            static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindowBytes), size_ - pos));
         // A window grown for one long record chain does not stay that large.
-        if (window_.capacity() > 4 * kWindowBytes && length <= kWindowBytes) std::string().swap(window_);
+        if (window_.capacity() > 4 * kWindowBytes && length <= kWindowBytes)
+            std::string().swap(window_);
         windowPos_ = UINT64_MAX;
         window_.resize(length);
         const size_t sectorSize = sectors_.sectorSize;
@@ -271,13 +288,16 @@ bool RecordAt(StreamBytes& stream, uint64_t pos, Record& r) {
 std::vector<std::string_view> WithContinues(StreamBytes& stream, const Record& first) {
     std::vector<uint64_t> ends{first.next};
     Record r;
-    for (uint64_t pos = first.next; RecordAt(stream, pos, r) && r.type == 0x003C; pos = r.next) ends.push_back(r.next);
-    const std::string_view all = stream.Bytes(first.start, static_cast<size_t>(ends.back() - first.start));
+    for (uint64_t pos = first.next; RecordAt(stream, pos, r) && r.type == 0x003C; pos = r.next)
+        ends.push_back(r.next);
+    const std::string_view all =
+        stream.Bytes(first.start, static_cast<size_t>(ends.back() - first.start));
     std::vector<std::string_view> pieces;
     if (all.empty()) return pieces;
     uint64_t from = first.start;
     for (uint64_t end : ends) {
-        pieces.push_back(all.substr(static_cast<size_t>(from - first.start + 4), static_cast<size_t>(end - from - 4)));
+        pieces.push_back(all.substr(static_cast<size_t>(from - first.start + 4),
+                                    static_cast<size_t>(end - from - 4)));
         from = end;
     }
     return pieces;
@@ -304,18 +324,20 @@ public:
         stream_ = std::move(stream);
         Record r;
         // BIFF8 only: a workbook BOF of version 0x0600.
-        if (!RecordAt(*stream_, 0, r) || r.type != 0x0809 || r.data.size() < 4 || U16(r.data, 0) != 0x0600) {
+        if (!RecordAt(*stream_, 0, r) || r.type != 0x0809 || r.data.size() < 4 ||
+            U16(r.data, 0) != 0x0600) {
             return false;
         }
         std::map<uint16_t, std::string> formats;
         std::vector<uint16_t> xfFormat;
         for (uint64_t pos = r.next; RecordAt(*stream_, pos, r); pos = r.next) {
             const std::string_view d = r.data;
-            if (r.type == 0x000A) break;        // EOF of the globals
+            if (r.type == 0x000A) break;         // EOF of the globals
             if (r.type == 0x002F) return false;  // FILEPASS: encrypted
             if (r.type == 0x0022 && d.size() >= 2) date1904_ = U16(d, 0) != 0;
             if (r.type == 0x0085 && d.size() >= 8) {  // BOUNDSHEET
-                if (static_cast<uint8_t>(d[5]) != 0 || names_.size() >= 65536) continue;  // worksheets only
+                if (static_cast<uint8_t>(d[5]) != 0 || names_.size() >= 65536)
+                    continue;  // worksheets only
                 PieceCursor name({d.substr(6)});
                 std::string text = name.String(false, false);
                 if (name.overrun || U32(d, 0) >= stream_->size()) continue;
@@ -327,12 +349,14 @@ public:
                 std::string text = code.String(true, false);
                 if (!code.overrun && formats.size() < 65536) formats[U16(d, 0)] = std::move(text);
             }
-            if (r.type == 0x00E0 && d.size() >= 4 && xfFormat.size() < 65536) xfFormat.push_back(U16(d, 2));
+            if (r.type == 0x00E0 && d.size() >= 4 && xfFormat.size() < 65536)
+                xfFormat.push_back(U16(d, 2));
             if (r.type == 0x00FC && d.size() >= 8) ReadSharedStrings(WithContinues(*stream_, r));
         }
         for (uint16_t f : xfFormat) {
             const auto it = formats.find(f);
-            xfIsDate_.push_back(IsDateFormat(f, it == formats.end() ? std::string_view() : it->second));
+            xfIsDate_.push_back(
+                IsDateFormat(f, it == formats.end() ? std::string_view() : it->second));
         }
         return true;
     }
@@ -357,9 +381,15 @@ private:
             rows = std::max(rows, row + 1);
             ++cells;
             switch (value.type) {
-            case ValueType::Text: textBytes += value.text.size(); break;
-            case ValueType::Date: textBytes += 19; break;  // "%Y-%m-%d %H:%M:%S"
-            case ValueType::Boolean: textBytes += 5; break;
+            case ValueType::Text:
+                textBytes += value.text.size();
+                break;
+            case ValueType::Date:
+                textBytes += 19;
+                break;  // "%Y-%m-%d %H:%M:%S"
+            case ValueType::Boolean:
+                textBytes += 5;
+                break;
             case ValueType::Number: {
                 // "%.8f": the integer digits, a sign, the point and eight decimals.
                 double magnitude = std::fabs(value.number);
@@ -371,7 +401,8 @@ private:
                 textBytes += digits + 10;
                 break;
             }
-            default: break;
+            default:
+                break;
             }
             return true;
         }
@@ -389,7 +420,8 @@ private:
 
         auto emit = [&](uint32_t row, uint32_t column, const Value& value) {
             if (value.type == ValueType::Empty) return;
-            if (row >= limits_.maxRows || column >= limits_.maxColumns || ++cells > limits_.maxCells) {
+            if (row >= limits_.maxRows || column >= limits_.maxColumns ||
+                ++cells > limits_.maxCells) {
                 cut = true;
                 return;
             }
@@ -412,8 +444,8 @@ private:
             if (type == 0x0809) ++depth;
             if (type == 0x000A && --depth == 0) break;
             if (depth != 1) continue;
-            if (awaitingString && type != 0x0207 && type != 0x003C && type != 0x04BC && type != 0x0221 &&
-                type != 0x0236) {
+            if (awaitingString && type != 0x0207 && type != 0x003C && type != 0x04BC &&
+                type != 0x0221 && type != 0x0236) {
                 // Only CONTINUE and the shared, array and table formula records may stand between
                 // a formula and its text.
                 awaitingString = false;
@@ -426,12 +458,14 @@ private:
                 if (d.size() >= 10) {
                     const uint32_t i = U32(d, 6);
                     if (i + size_t{1} < sstOffsets_.size()) {
-                        emit(row, column, Value{ValueType::Text, 0,
-                                                std::string_view(sst_).substr(sstOffsets_[i], sstOffsets_[i + 1] - sstOffsets_[i])});
+                        emit(row, column,
+                             Value{ValueType::Text, 0,
+                                   std::string_view(sst_).substr(
+                                       sstOffsets_[i], sstOffsets_[i + 1] - sstOffsets_[i])});
                     }
                 }
                 break;
-            case 0x0204:  // LABEL
+            case 0x0204:    // LABEL
             case 0x00D6: {  // RSTRING
                 PieceCursor c(WithContinues(*stream_, r));
                 c.Skip(6);
@@ -450,7 +484,8 @@ private:
                 if (d.size() >= 10) number(row, column, xf, RkValue(U32(d, 6)));
                 break;
             case 0x00BD:  // MULRK: (xf, rk) pairs from the first column on
-                for (size_t at = 4, c = column; at + 6 <= d.size() - 2 && !stopped && !cut; at += 6, ++c) {
+                for (size_t at = 4, c = column; at + 6 <= d.size() - 2 && !stopped && !cut;
+                     at += 6, ++c) {
                     number(row, static_cast<uint32_t>(c), U16(d, at), RkValue(U32(d, at + 2)));
                 }
                 break;
@@ -485,7 +520,8 @@ private:
             default:
                 break;
             }
-            if (type == 0x0207 && awaitingString) {  // STRING: the formula's text (its data has no cell)
+            if (type == 0x0207 &&
+                awaitingString) {  // STRING: the formula's text (its data has no cell)
                 awaitingString = false;
                 PieceCursor c(WithContinues(*stream_, r));
                 const std::string text = c.String(true, false);
@@ -520,12 +556,12 @@ private:
     std::vector<uint32_t> sstOffsets_;
 };
 
-
 }  // namespace
 
 namespace {
 
-std::unique_ptr<WorkbookReader> OpenXlsStream(std::unique_ptr<StreamBytes> stream, const Limits& limits) {
+std::unique_ptr<WorkbookReader> OpenXlsStream(std::unique_ptr<StreamBytes> stream,
+                                              const Limits& limits) {
     auto reader = std::make_unique<XlsReader>(limits);
     if (!reader->Open(std::move(stream))) return nullptr;
     return reader;
@@ -540,7 +576,8 @@ std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits
     }
     if (fd >= 0) {
         StreamSectors sectors;
-        const bool located = LocateCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, sectors);
+        const bool located =
+            LocateCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, sectors);
         if (located) {
             std::string().swap(bytes);  // the file's bytes go before the sheets are read
             return OpenXlsStream(std::make_unique<StreamBytes>(fd, std::move(sectors)), limits);
@@ -554,7 +591,8 @@ std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits
 std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits) {
     if (bytes.size() > limits.maxFileBytes) return nullptr;
     std::string stream;
-    if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream)) return nullptr;
+    if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream))
+        return nullptr;
     return OpenXlsStream(std::make_unique<StreamBytes>(std::move(stream)), limits);
 }
 

@@ -28,7 +28,8 @@ const char* Attribute(const XML_Char** atts, std::string_view local, bool withPr
         std::string_view n(atts[i]);
         const size_t colon = n.rfind(':');
         if ((colon != std::string_view::npos) != withPrefix) continue;
-        if ((colon == std::string_view::npos ? n : n.substr(colon + 1)) == local) return atts[i + 1];
+        if ((colon == std::string_view::npos ? n : n.substr(colon + 1)) == local)
+            return atts[i + 1];
     }
     return nullptr;
 }
@@ -62,7 +63,8 @@ bool ParseCellRef(std::string_view ref, uint32_t& row, uint32_t& column) {
     }
     if (i == 0 || c == 0) return false;
     uint64_t r = 0;
-    if (i == ref.size() || !ParseUnsigned(ref.substr(i), r) || r == 0 || r > (1u << 31)) return false;
+    if (i == ref.size() || !ParseUnsigned(ref.substr(i), r) || r == 0 || r > (1u << 31))
+        return false;
     row = static_cast<uint32_t>(r - 1);
     column = static_cast<uint32_t>(c - 1);
     return true;
@@ -230,7 +232,8 @@ private:
     }
 
     // Relationships of a part: Id -> (Type, resolved Target).
-    std::map<std::string, std::pair<std::string, std::string>> Relationships(const std::string& part) {
+    std::map<std::string, std::pair<std::string, std::string>> Relationships(
+        const std::string& part) {
         std::map<std::string, std::pair<std::string, std::string>> rels;
         const std::string folder = FolderOf(part);
         const std::string relsName = folder + "_rels/" + part.substr(folder.size()) + ".rels";
@@ -300,7 +303,8 @@ private:
                 if (name == "numFmt") {
                     const char* fid = Attribute(atts, "numFmtId");
                     const char* code = Attribute(atts, "formatCode");
-                    if (fid && code && ParseUnsigned(fid, id) && id < 100000 && formats.size() < 100000) {
+                    if (fid && code && ParseUnsigned(fid, id) && id < 100000 &&
+                        formats.size() < 100000) {
                         formats[static_cast<int>(id)] = code;
                     }
                 } else if (name == "cellXfs") {
@@ -309,8 +313,8 @@ private:
                     const char* fid = Attribute(atts, "numFmtId");
                     if (!fid || !ParseUnsigned(fid, id) || id >= 100000) id = 0;
                     const auto f = formats.find(static_cast<int>(id));
-                    xfIsDate_.push_back(IsDateFormat(static_cast<int>(id),
-                                                     f == formats.end() ? std::string_view() : f->second));
+                    xfIsDate_.push_back(IsDateFormat(
+                        static_cast<int>(id), f == formats.end() ? std::string_view() : f->second));
                 }
             },
             [&](std::string_view name) {
@@ -378,7 +382,8 @@ private:
                 if (ParseUnsigned(v, i) && i < sharedEnds_.size()) {
                     const uint32_t begin = i == 0 ? 0 : sharedEnds_[i - 1];
                     value.type = ValueType::Text;
-                    value.text = std::string_view(sharedText_).substr(begin, sharedEnds_[i] - begin);
+                    value.text =
+                        std::string_view(sharedText_).substr(begin, sharedEnds_[i] - begin);
                 }
             } else if (type == "str") {
                 value.type = ValueType::Text;
@@ -425,7 +430,8 @@ private:
                     uint64_t r = 0;
                     const char* ra = Attribute(atts, "r");
                     row = ra && ParseUnsigned(ra, r) && r > 0 && r <= (1u << 31)
-                              ? static_cast<int64_t>(r - 1) : row + 1;
+                              ? static_cast<int64_t>(r - 1)
+                              : row + 1;
                     column = -1;
                     if (row >= static_cast<int64_t>(limits_.maxRows)) {
                         cut = true;
@@ -446,7 +452,8 @@ private:
                     type = t ? t : "";
                     const char* s = Attribute(atts, "s");
                     uint64_t si = 0;
-                    style = s && ParseUnsigned(s, si) && si < (1u << 30) ? static_cast<int64_t>(si) : 0;
+                    style =
+                        s && ParseUnsigned(s, si) && si < (1u << 30) ? static_cast<int64_t>(si) : 0;
                     v.clear();
                     inline_.clear();
                     if (row >= static_cast<int64_t>(limits_.maxRows) ||
@@ -455,10 +462,14 @@ private:
                         self->Stop();
                     }
                 } else if (inCell) {
-                    if (name == "v") inV = true;
-                    else if (name == "is") inIs = true;
-                    else if (inIs && (name == "rPh" || name == "phoneticPr")) ++inPhonetic;
-                    else if (inIs && name == "t") inT = true;
+                    if (name == "v")
+                        inV = true;
+                    else if (name == "is")
+                        inIs = true;
+                    else if (inIs && (name == "rPh" || name == "phoneticPr"))
+                        ++inPhonetic;
+                    else if (inIs && name == "t")
+                        inT = true;
                 }
             },
             [&](std::string_view name) {
@@ -480,8 +491,10 @@ private:
             },
             [&](const char* s, int len) {
                 if (!inCell) return;
-                if (inV) AppendCapped(v, s, len);
-                else if (inIs && inT && !inPhonetic) AppendCapped(inline_, s, len);
+                if (inV)
+                    AppendCapped(v, s, len);
+                else if (inIs && inT && !inPhonetic)
+                    AppendCapped(inline_, s, len);
             });
         self = &xml;
         const bool streamed = StreamPart(part, xml);
@@ -512,7 +525,8 @@ std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& l
     reader->Bytes() = std::move(bytes);
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(reader->Bytes().data(), reader->Bytes().size(), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(reader->Bytes().data(), reader->Bytes().size(), 0, &error);
     zip_error_fini(&error);
     if (!source) return nullptr;
     if (!reader->OpenFromSource(source)) return nullptr;

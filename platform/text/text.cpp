@@ -20,11 +20,17 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
     uint32_t cp = 0;
     uint32_t minimum = 0;
     if ((b0 & 0xE0) == 0xC0) {
-        length = 2; cp = b0 & 0x1F; minimum = 0x80;
+        length = 2;
+        cp = b0 & 0x1F;
+        minimum = 0x80;
     } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3; cp = b0 & 0x0F; minimum = 0x800;
+        length = 3;
+        cp = b0 & 0x0F;
+        minimum = 0x800;
     } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4; cp = b0 & 0x07; minimum = 0x10000;
+        length = 4;
+        cp = b0 & 0x07;
+        minimum = 0x10000;
     } else {
         return 0;
     }
@@ -177,8 +183,8 @@ int32_t Int32OfText(std::string_view text) { return Int32OfNumber(NumberOfText(t
 
 std::string FormatG13(double value) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::general, 13);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 13);
     if (result.ec != std::errc()) return std::string();
     return std::string(buffer, result.ptr);
 }
@@ -292,7 +298,9 @@ std::string Utf16LeOfUtf8(std::string_view text) {
             ++i;
             continue;
         }
-        const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k])); };
+        const auto byte = [&](size_t k) {
+            return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k]));
+        };
         uint32_t cp = n == 1 ? byte(0) : byte(0) & (0x7F >> n);
         for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (byte(k) & 0x3F);
         if (cp >= 0x10000) {

@@ -31,7 +31,8 @@ public:
     // The names in the save folder.
     std::set<std::string> Files() const {
         std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder_)) names.insert(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(folder_))
+            names.insert(e.path().filename().string());
         return names;
     }
 

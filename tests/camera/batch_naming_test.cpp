@@ -54,15 +54,43 @@ TEST(BatchNaming, NamesFollowTheModeAndTakeTheFirstFreeOne) {
     };
     const Case cases[] = {
         {"mode 1 in an empty folder", 1, "", ".JPG", "", {}, {"0001.JPG", "0002.JPG"}},
-        {"mode 1 fills the gap first", 1, "", ".JPG", "", {"0001.JPG", "0003.JPG"}, {"0002.JPG", "0004.JPG"}},
-        {"mode 1 counts each format apart", 1, "", ".BMP", "", {"0001.JPG", "0002.JPG"}, {"0001.BMP"}},
+        {"mode 1 fills the gap first",
+         1,
+         "",
+         ".JPG",
+         "",
+         {"0001.JPG", "0003.JPG"},
+         {"0002.JPG", "0004.JPG"}},
+        {"mode 1 counts each format apart",
+         1,
+         "",
+         ".BMP",
+         "",
+         {"0001.JPG", "0002.JPG"},
+         {"0001.BMP"}},
         {"mode 1 counts case apart", 1, "", ".JPG", "", {"0001.jpg"}, {"0001.JPG"}},
-        {"names that are no number of ours", 1, "", ".JPG", "", {"00001.JPG", "1.JPG", "0000.JPG", "x0001.JPG"},
+        {"names that are no number of ours",
+         1,
+         "",
+         ".JPG",
+         "",
+         {"00001.JPG", "1.JPG", "0000.JPG", "x0001.JPG"},
          {"0001.JPG"}},
         {"a folder by the name blocks it", 1, "", ".JPG", "", {"0001.JPG/"}, {"0002.JPG"}},
-        {"mode 2 prefix and number", 2, "abc", ".JPG", "", {"0001.JPG", "abc0002.JPG"}, {"abc0001.JPG", "abc0003.JPG"}},
+        {"mode 2 prefix and number",
+         2,
+         "abc",
+         ".JPG",
+         "",
+         {"0001.JPG", "abc0002.JPG"},
+         {"abc0001.JPG", "abc0003.JPG"}},
         {"mode 2 with an empty prefix gives mode 1's names", 2, "", ".GIF", "", {}, {"0001.GIF"}},
-        {"mode 0 names by the time, the same second gets a suffix", 0, "", ".JPG", "", {},
+        {"mode 0 names by the time, the same second gets a suffix",
+         0,
+         "",
+         ".JPG",
+         "",
+         {},
          {"2024-3-7 8-5-9.JPG", "2024-3-7 8-5-9—1.JPG", "2024-3-7 8-5-9—2.JPG"}},
         {"mode 4 cell text", 4, "", ".JPG", "X", {}, {"X.JPG", "X—1.JPG"}},
         {"mode 4 with X and X—1 present", 4, "", ".BMP", "X", {"X.BMP", "X—1.BMP"}, {"X—2.BMP"}},
@@ -79,7 +107,8 @@ TEST(BatchNaming, NamesFollowTheModeAndTakeTheFirstFreeOne) {
             }
         }
         for (const std::string& name : c.expected) {
-            const BatchPhotoTarget t = BuildBatchPhotoPath(c.mode, folder, c.prefix, c.format, kShotTime, c.cellText);
+            const BatchPhotoTarget t =
+                BuildBatchPhotoPath(c.mode, folder, c.prefix, c.format, kShotTime, c.cellText);
             EXPECT_EQ(FirstFreePath(t), folder + "/" + name);
             const PhotoWrite w = CreateBatchPhoto(t, kPhoto);
             ASSERT_TRUE(w.written) << w.reason;
@@ -88,7 +117,9 @@ TEST(BatchNaming, NamesFollowTheModeAndTakeTheFirstFreeOne) {
         }
         for (const std::string& p : c.present) {
             if (p.back() != '/') {
-                EXPECT_EQ(testsupport::ReadBytes(folder + "/" + p), (std::vector<uint8_t>{'o', 'l', 'd'})) << p;
+                EXPECT_EQ(testsupport::ReadBytes(folder + "/" + p),
+                          (std::vector<uint8_t>{'o', 'l', 'd'}))
+                    << p;
             }
         }
     }
@@ -98,7 +129,8 @@ TEST(BatchNaming, AfterNineThousandNineHundredNinetyNineComesTenThousand) {
     testsupport::ScratchDir dir("naming-10000");
     const std::string folder = Folder(dir);
     for (int n = 1; n <= 9999; ++n) Touch(folder, SequenceNumberText(n) + ".JPG", "");
-    const PhotoWrite w = CreateBatchPhoto(BuildBatchPhotoPath(1, folder, "", ".JPG", kShotTime, ""), kPhoto);
+    const PhotoWrite w =
+        CreateBatchPhoto(BuildBatchPhotoPath(1, folder, "", ".JPG", kShotTime, ""), kPhoto);
     ASSERT_TRUE(w.written);
     EXPECT_EQ(w.path, folder + "/10000.JPG");
 }
@@ -136,8 +168,19 @@ TEST(BatchNaming, HostileNamesNeverLeaveTheFolder) {
     std::string longChinese;
     for (int i = 0; i < 120; ++i) longChinese += "张";
     const std::string names[] = {
-        "../escape", "../../tmp/escape", "a/b/c", "/etc/passwd", "..", ".", "", "\\..\\x",
-        std::string("nul\0inside", 10), "tab\there\nline\x7f", longName, longChinese, "…/…",
+        "../escape",
+        "../../tmp/escape",
+        "a/b/c",
+        "/etc/passwd",
+        "..",
+        ".",
+        "",
+        "\\..\\x",
+        std::string("nul\0inside", 10),
+        "tab\there\nline\x7f",
+        longName,
+        longChinese,
+        "…/…",
     };
     for (int mode : {2, 4}) {
         testsupport::ScratchDir outer("hostile");
@@ -145,7 +188,8 @@ TEST(BatchNaming, HostileNamesNeverLeaveTheFolder) {
         fs::create_directory(folder);
         for (const std::string& name : names) {
             SCOPED_TRACE("mode " + std::to_string(mode) + ": " + name);
-            const BatchPhotoTarget t = BuildBatchPhotoPath(mode, folder, name, ".JPG", kShotTime, name);
+            const BatchPhotoTarget t =
+                BuildBatchPhotoPath(mode, folder, name, ".JPG", kShotTime, name);
             const PhotoWrite w = CreateBatchPhoto(t, kPhoto);
             ASSERT_TRUE(w.written) << w.reason;
             EXPECT_EQ(FolderOfPath(w.path), folder + "/");
@@ -155,7 +199,8 @@ TEST(BatchNaming, HostileNamesNeverLeaveTheFolder) {
             EXPECT_TRUE(file.ends_with(".JPG"));
             EXPECT_NE(file, ".");
             EXPECT_NE(file, "..");
-            EXPECT_TRUE(QString::fromStdString(file).toStdString() == file) << "cut inside a character";
+            EXPECT_TRUE(QString::fromStdString(file).toStdString() == file)
+                << "cut inside a character";
         }
         EXPECT_EQ(Listing(outer.path()), std::set<std::string>{"inner"});
         EXPECT_EQ(Listing(folder).size(), std::size(names));  // every shot its own file
@@ -196,10 +241,12 @@ TEST_F(RefusingFolder, AFullDiskWritesNothing) {
     const std::string folder = Folder(dir_);
     // Fill it up.
     std::vector<uint8_t> filler(16 * 1024, 'f');
-    for (int i = 0; i < 8; ++i) testsupport::WriteBytes(folder + "/filler" + std::to_string(i), filler);
+    for (int i = 0; i < 8; ++i)
+        testsupport::WriteBytes(folder + "/filler" + std::to_string(i), filler);
     const std::set<std::string> before = Listing(folder);
     const imaging::Bytes big(128 * 1024, 'x');
-    const PhotoWrite w = CreateBatchPhoto(BuildBatchPhotoPath(1, folder, "", ".JPG", kShotTime, ""), big);
+    const PhotoWrite w =
+        CreateBatchPhoto(BuildBatchPhotoPath(1, folder, "", ".JPG", kShotTime, ""), big);
     EXPECT_FALSE(w.written);
     EXPECT_NE(w.reason.find("磁盘空间不足"), std::string::npos) << w.reason;
     EXPECT_EQ(Listing(folder), before);
@@ -209,11 +256,13 @@ TEST_F(RefusingFolder, AReadOnlyFolderWritesNothing) {
     const std::string folder = Folder(dir_);
     if (!MountTmpfs("size=64k")) {
         chmod(folder.c_str(), 0555);
-        if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "neither a read-only mount nor a read-only folder here";
+        if (access(folder.c_str(), W_OK) == 0)
+            GTEST_SKIP() << "neither a read-only mount nor a read-only folder here";
     } else if (mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") != 0) {
         GTEST_SKIP() << "cannot make the mount read-only";
     }
-    const PhotoWrite w = CreateBatchPhoto(BuildBatchPhotoPath(0, folder, "", ".JPG", kShotTime, ""), kPhoto);
+    const PhotoWrite w =
+        CreateBatchPhoto(BuildBatchPhotoPath(0, folder, "", ".JPG", kShotTime, ""), kPhoto);
     EXPECT_FALSE(w.written);
     EXPECT_FALSE(w.reason.empty());
     EXPECT_TRUE(Listing(folder).empty());
@@ -226,7 +275,8 @@ TEST(BatchNaming, ARemovedFolderIsSaid) {
         testsupport::ScratchDir dir("removed");
         folder = Folder(dir);
     }
-    const PhotoWrite w = CreateBatchPhoto(BuildBatchPhotoPath(1, folder, "", ".JPG", kShotTime, ""), kPhoto);
+    const PhotoWrite w =
+        CreateBatchPhoto(BuildBatchPhotoPath(1, folder, "", ".JPG", kShotTime, ""), kPhoto);
     EXPECT_FALSE(w.written);
     EXPECT_NE(w.reason.find("保存目录不存在"), std::string::npos) << w.reason;
     EXPECT_FALSE(FolderExists(folder));

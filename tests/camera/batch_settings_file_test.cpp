@@ -113,11 +113,13 @@ TEST_F(BatchSettingsFileTest, SettingsWrittenByTheWindowsProgramLoad) {
 
 TEST_F(BatchSettingsFileTest, LongValuesAreCutAt10239GbkBytes) {
     Put("[保存目录]\n目录=" + std::string(9000, 'a') + std::string(3000, 'b') + "\n" +
-        "[自定命名]\n命名=x" + [] {
+        "[自定命名]\n命名=x" +
+        [] {
             std::string s;
             for (int i = 0; i < 6000; ++i) s += "字";
             return s;
-        }() + "\n");
+        }() +
+        "\n");
     ReadBatchSettings();
     EXPECT_EQ(BatchSettings.saveDir, std::string(9000, 'a') + std::string(1239, 'b'));
     // "x" and 5119 double-byte characters make 10239 bytes.
@@ -206,12 +208,9 @@ TEST_F(BatchSettingsFileTest, LiveWritesNeedWindowBatchModeAndKeepSettings) {
         const char* format;
         bool frameLive, jpgLive;
     } cases[] = {
-        {1, 1, 1, ".JPG", true, true},
-        {1, 1, 1, ".BMP", true, false},
-        {1, 1, 1, ".jpg", true, false},
-        {0, 1, 1, ".JPG", false, false},
-        {1, 0, 1, ".JPG", false, false},
-        {1, 1, 0, ".JPG", false, false},
+        {1, 1, 1, ".JPG", true, true},   {1, 1, 1, ".BMP", true, false},
+        {1, 1, 1, ".jpg", true, false},  {0, 1, 1, ".JPG", false, false},
+        {1, 0, 1, ".JPG", false, false}, {1, 1, 0, ".JPG", false, false},
     };
     for (const auto& c : cases) {
         CameraPreview.windowOpen = c.windowOpen;

@@ -62,7 +62,9 @@ protected:
         box->selectAll();
         box->insert(text);
     }
-    static void ClickOk(BatchSettingsWindowUi& ui) { QTest::mouseClick(ui.确定速拍设置按钮, Qt::LeftButton); }
+    static void ClickOk(BatchSettingsWindowUi& ui) {
+        QTest::mouseClick(ui.确定速拍设置按钮, Qt::LeftButton);
+    }
 
     std::string SettingsFile() const { return dirs_.SettingsFile(); }
 
@@ -74,7 +76,8 @@ TEST_F(BatchSettingsWindowTest, TheLayoutHasItsExactItems) {
     WithWindow([](BatchSettingsWindowUi& ui) {
         EXPECT_EQ(ui.window->windowTitle(), QStringLiteral("批量速拍设置"));
         EXPECT_EQ(ui.window->ClientSize(), QSize(474, 253));
-        const QStringList formats = {QStringLiteral(" *.JPG"), QStringLiteral(" *.BMP"), QStringLiteral(" *.GIF")};
+        const QStringList formats = {QStringLiteral(" *.JPG"), QStringLiteral(" *.BMP"),
+                                     QStringLiteral(" *.GIF")};
         const QStringList modes = {
             QStringLiteral("根据拍照时间命名  如：2013-1-20 11-45-23"),
             QStringLiteral("根据拍照先后用序号命名  如： 0001   0002 "),
@@ -135,12 +138,19 @@ TEST_F(BatchSettingsWindowTest, OkChecksTheFolderAndThePrefix) {
         {"empty folder text", "", 0, {}, kFolderMessage, "", ""},
         {"a folder that is not there", folder_ + "/missing", 1, {}, kFolderMessage, "", ""},
         {"a file, not a folder", folder_ + "/a-file", 1, {}, kFolderMessage, "", ""},
-        {"the folder is checked before the prefix", "", 2, QStringLiteral("  "), kFolderMessage, "", ""},
+        {"the folder is checked before the prefix", "", 2, QStringLiteral("  "), kFolderMessage, "",
+         ""},
         {"a prefix of blanks", folder_, 2, QStringLiteral("  "), kPrefixMessage, "", ""},
-        {"a prefix of full-width blanks", folder_, 2, QStringLiteral("\u3000\u3000"), kPrefixMessage, "", ""},
+        {"a prefix of full-width blanks", folder_, 2, QStringLiteral("\u3000\u3000"),
+         kPrefixMessage, "", ""},
         {"an empty prefix", folder_, 2, QString(), kPrefixMessage, "", ""},
         {"a prefix is trimmed", folder_, 2, QStringLiteral("  abc "), {}, folder_, "abc"},
-        {"a full-width blank inside the prefix stays", folder_, 2, QStringLiteral("\u3000a\u3000b "), {}, folder_,
+        {"a full-width blank inside the prefix stays",
+         folder_,
+         2,
+         QStringLiteral("\u3000a\u3000b "),
+         {},
+         folder_,
          "a\u3000b"},
         {"a trailing separator goes", folder_ + "/", 1, {}, {}, folder_, ""},
         {"the root folder stays", "/", 0, {}, {}, "/", ""},
@@ -239,9 +249,10 @@ TEST_F(BatchSettingsWindowTest, OkWritesTheNineKeysOrEmptiesThem) {
     });
     EXPECT_EQ(BatchSettings.keepSettings, 1);
     const std::string kept = SettingsFile();
-    for (const std::string& line : {"目录=" + folder_, std::string("格式=.JPG"), std::string("方式=2"),
-                                   std::string("命名=abc"), std::string("是否=真"), std::string("宽=358"),
-                                   std::string("高=441"), std::string("体积=30")}) {
+    for (const std::string& line :
+         {"目录=" + folder_, std::string("格式=.JPG"), std::string("方式=2"),
+          std::string("命名=abc"), std::string("是否=真"), std::string("宽=358"),
+          std::string("高=441"), std::string("体积=30")}) {
         EXPECT_NE(kept.find(line + "\n"), std::string::npos) << line << " in\n" << kept;
     }
     WithWindow([&](BatchSettingsWindowUi& ui) {

@@ -41,7 +41,8 @@ QImage Scene() {
     QImage picture(640, 480, QImage::Format_RGB32);
     QPainter p(&picture);
     for (int y = 0; y < 480; y += 16) {
-        for (int x = 0; x < 640; x += 16) p.fillRect(x, y, 16, 16, QColor((x * 7) % 256, (y * 5) % 256, (x + y) % 256));
+        for (int x = 0; x < 640; x += 16)
+            p.fillRect(x, y, 16, 16, QColor((x * 7) % 256, (y * 5) % 256, (x + y) % 256));
     }
     return picture;
 }
@@ -73,10 +74,13 @@ protected:
     void OpenCamera() {
         LoadCameraWindow();
         ASSERT_EQ(CameraPreview.windowOpen, 1);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !Camera().视频设备1->RenderedFrame().isNull(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return !Camera().视频设备1->RenderedFrame().isNull(); }, 5000));
     }
     // The user ticks or unticks 使用批量速拍模式.
-    static void ClickBatchModeCheck() { QTest::mouseClick(Camera().批量速拍选择框, Qt::LeftButton); }
+    static void ClickBatchModeCheck() {
+        QTest::mouseClick(Camera().批量速拍选择框, Qt::LeftButton);
+    }
     static void Shoot() { QTest::mouseClick(Camera().拍照按钮, Qt::LeftButton); }
 
     void SwitchBatchModeOn() {
@@ -86,7 +90,8 @@ protected:
     }
 
     // Runs `inside` once the modal window `open` reports is up, then closes it if it stayed.
-    static void WhenOpen(bool (*open)(), gui::FormWindow* (*window)(), std::function<void()> inside, bool* seen) {
+    static void WhenOpen(bool (*open)(), gui::FormWindow* (*window)(), std::function<void()> inside,
+                         bool* seen) {
         QTimer::singleShot(0, [=] {
             *seen = open();
             if (!*seen) return;
@@ -161,14 +166,16 @@ TEST_F(BatchShotTest, AMissingFolderOpensTheSettingsWithoutASound) {
         const int clips = sound::ClipsStarted();
         gui::DialogScript script;
         bool settingsShown = false;
-        WhenOpen(BatchSettingsWindowOpen, SettingsWindow, [] {}, &settingsShown);
+        WhenOpen(
+            BatchSettingsWindowOpen, SettingsWindow, [] {}, &settingsShown);
         Shoot();
         EXPECT_TRUE(settingsShown);
         if (dir.empty()) {
             EXPECT_TRUE(script.Shown().empty());
         } else {
             ASSERT_EQ(script.Shown().size(), 1u);
-            EXPECT_EQ(script.Last().text, QStringLiteral("批量速拍图片保存目录不存在，请重新设置。"));
+            EXPECT_EQ(script.Last().text,
+                      QStringLiteral("批量速拍图片保存目录不存在，请重新设置。"));
             EXPECT_EQ(script.Last().caption, QStringLiteral("提示："));
         }
         EXPECT_EQ(sound::ClipsStarted(), clips);
@@ -187,7 +194,8 @@ TEST_F(BatchShotTest, ModeFourWithoutItsWindowAsksAndShootsNothing) {
         QString message;
     };
     const Case cases[] = {
-        {"no Excel window", true, QStringLiteral("当前批量命名方式需导入EXCEL文件，是否沿用此命名方式？")},
+        {"no Excel window", true,
+         QStringLiteral("当前批量命名方式需导入EXCEL文件，是否沿用此命名方式？")},
         {"the folder first", false, QStringLiteral("批量速拍图片保存目录不存在，请重新设置。")},
     };
     for (const Case& c : cases) {
@@ -197,7 +205,8 @@ TEST_F(BatchShotTest, ModeFourWithoutItsWindowAsksAndShootsNothing) {
         gui::DialogScript script;
         script.Answer(gui::Reply::No);
         bool settingsShown = false;
-        WhenOpen(BatchSettingsWindowOpen, SettingsWindow, [] {}, &settingsShown);
+        WhenOpen(
+            BatchSettingsWindowOpen, SettingsWindow, [] {}, &settingsShown);
         Shoot();
         EXPECT_TRUE(settingsShown);
         ASSERT_EQ(script.Shown().size(), 1u);
@@ -226,11 +235,13 @@ TEST_F(BatchShotTest, ATargetBelowTheSmallestJpgWritesNothingAndAsksNoName) {
         BatchSettings.namingMode = mode;
         gui::DialogScript script;
         bool dialogShown = false;
-        WhenOpen(PhotoNameDialogOpen, NameDialog, [] {}, &dialogShown);
+        WhenOpen(
+            PhotoNameDialogOpen, NameDialog, [] {}, &dialogShown);
         Shoot();
         EXPECT_FALSE(dialogShown);
         ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_TRUE(script.Last().text.startsWith(QStringLiteral("当前采集区域输出图片所能达到的最小体积为")));
+        EXPECT_TRUE(script.Last().text.startsWith(
+            QStringLiteral("当前采集区域输出图片所能达到的最小体积为")));
         EXPECT_EQ(script.Last().caption, QStringLiteral("提示"));
         EXPECT_TRUE(Files().empty());
         QApplication::processEvents();
@@ -259,7 +270,8 @@ TEST_F(BatchShotTest, ModeThreeAsksForTheNameOfEachPhoto) {
 }
 
 TEST_F(BatchShotTest, AFolderThatRefusesTheWriteIsSaid) {
-    if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+    if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs mount here";
     SwitchBatchModeOn();
     BatchSettings.namingMode = 1;
     gui::DialogScript script;
@@ -280,16 +292,20 @@ TEST_F(BatchShotTest, TheReuseQuestionTakesOverTheStoredFrameOnce) {
         const char* storedKb;
         gui::Reply answer;
         bool asked;
-        const char* width;   // the boxes afterwards
+        const char* width;  // the boxes afterwards
         const char* height;
         const char* kb;
         const char* fileKb;  // 体积 in the file afterwards ("-" = untouched)
     };
     const Case cases[] = {
-        {"Yes takes width, height and JPG target", 1, ".JPG", "30", gui::Reply::Yes, true, "200", "240", "30", "30"},
-        {"an empty target keeps the box and writes it", 1, ".JPG", "", gui::Reply::Yes, true, "200", "240", "50", "50"},
-        {"BMP leaves the target alone", 1, ".BMP", "", gui::Reply::Yes, true, "200", "240", "50", ""},
-        {"keep-settings off never asks", 0, ".JPG", "30", gui::Reply::Yes, false, "120", "150", "50", "30"},
+        {"Yes takes width, height and JPG target", 1, ".JPG", "30", gui::Reply::Yes, true, "200",
+         "240", "30", "30"},
+        {"an empty target keeps the box and writes it", 1, ".JPG", "", gui::Reply::Yes, true, "200",
+         "240", "50", "50"},
+        {"BMP leaves the target alone", 1, ".BMP", "", gui::Reply::Yes, true, "200", "240", "50",
+         ""},
+        {"keep-settings off never asks", 0, ".JPG", "30", gui::Reply::Yes, false, "120", "150",
+         "50", "30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,7 +354,8 @@ TEST_F(BatchShotTest, NoOpensTheSettingsAndLaterSwitchingsOnWriteTheBoxes) {
     gui::DialogScript script;
     script.Answer(gui::Reply::No);
     bool settingsShown = false;
-    WhenOpen(BatchSettingsWindowOpen, SettingsWindow, [] {}, &settingsShown);
+    WhenOpen(
+        BatchSettingsWindowOpen, SettingsWindow, [] {}, &settingsShown);
     ClickBatchModeCheck();
     EXPECT_TRUE(settingsShown);
     EXPECT_EQ(BatchSession.batchModeOn, 1);

@@ -44,7 +44,8 @@ TEST_F(CameraWindowTest, OpensBesideMainWindowAtTheDesignSizeAndConnectsTheLastD
         {ui.拍图左移按钮, {457, 171, 32, 28}}, {ui.拍图右移按钮, {517, 171, 32, 28}},
         {ui.拍图上移按钮, {489, 139, 28, 32}}, {ui.拍图下移按钮, {489, 199, 28, 32}},
     };
-    for (const auto& p : placed) EXPECT_EQ(Geometry(p.control), p.rect) << p.control->objectName().toStdString();
+    for (const auto& p : placed)
+        EXPECT_EQ(Geometry(p.control), p.rect) << p.control->objectName().toStdString();
     EXPECT_EQ(gui::Top(ui.批量速拍选择框), 343);
 
     // Without batch mode: video, the two dialog buttons and the batch-mode box, nothing else.
@@ -52,9 +53,10 @@ TEST_F(CameraWindowTest, OpensBesideMainWindowAtTheDesignSizeAndConnectsTheLastD
     EXPECT_TRUE(ui.设备参数按钮->isVisible());
     EXPECT_TRUE(ui.视频格式按钮->isVisible());
     EXPECT_TRUE(ui.批量速拍选择框->isVisible());
-    for (QWidget* w : {static_cast<QWidget*>(ui.标签1), static_cast<QWidget*>(ui.标签2),
-                       static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.右标签),
-                       static_cast<QWidget*>(ui.速拍设置按钮), static_cast<QWidget*>(ui.拍图上移按钮)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui.标签1), static_cast<QWidget*>(ui.标签2),
+          static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.右标签),
+          static_cast<QWidget*>(ui.速拍设置按钮), static_cast<QWidget*>(ui.拍图上移按钮)}) {
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     }
 
@@ -100,11 +102,11 @@ TEST_F(CameraWindowTest, TheSideDraggedFurthestDecidesTheOtherAtTheVideoAspect) 
         const char* drag;
         QSize to, result;
     } cases[] = {
-        {"right edge", {635, 399}, {635, 444}},  // floor(472 x 0.75) + 90
-        {"bottom edge", {575, 459}, {655, 459}}, // floor(369 / 0.75) + 163
-        {"corner", {605, 439}, {628, 439}},      // the height changed more
-        {"equal", {615, 439}, {615, 429}},       // ties go to the width
-        {"smaller", {400, 399}, {400, 267}},     // no minimum for the user's sizes
+        {"right edge", {635, 399}, {635, 444}},   // floor(472 x 0.75) + 90
+        {"bottom edge", {575, 459}, {655, 459}},  // floor(369 / 0.75) + 163
+        {"corner", {605, 439}, {628, 439}},       // the height changed more
+        {"equal", {615, 439}, {615, 429}},        // ties go to the width
+        {"smaller", {400, 399}, {400, 267}},      // no minimum for the user's sizes
     };
     for (const auto& c : cases) {
         ui.window->SetOuterSize(575, 399);
@@ -136,16 +138,17 @@ TEST_F(CameraWindowTest, DriverCountsDecideTheStateFound) {
         bool connected;
         int connects;
     } cases[] = {
-        {{"A", "B"}, true, 1},      // index 1 is connected
-        {{"A", "", "C"}, false, 1}, // count 2: index 1 is tried and fails
-        {{}, false, 0},             // count 0 is refused before any connect
+        {{"A", "B"}, true, 1},       // index 1 is connected
+        {{"A", "", "C"}, false, 1},  // count 2: index 1 is tried and fails
+        {{}, false, 0},              // count 0 is refused before any connect
     };
     for (const auto& c : cases) {
         capture::FakeBackend fake(c.drivers);
         fake.Install();
         CameraWindowUi& ui = Open();
         EXPECT_EQ(fake.connectCount, c.connects);
-        EXPECT_EQ(ui.拍照按钮->text(), c.connected ? QStringLiteral("拍 照") : QStringLiteral("重 试"));
+        EXPECT_EQ(ui.拍照按钮->text(),
+                  c.connected ? QStringLiteral("拍 照") : QStringLiteral("重 试"));
         EXPECT_EQ(ui.标签1->isVisible(), !c.connected);
         EXPECT_EQ(ui.标签2->isVisible(), !c.connected);
         EXPECT_EQ(ui.视频设备1->isVisible(), c.connected);
@@ -182,9 +185,10 @@ TEST_F(CameraWindowTest, RetryConnectsOnceTheCameraIsFreeAndShowsTheBatchControl
     EXPECT_TRUE(ui.视频设备1->isVisible());
     EXPECT_TRUE(ui.视频设备1->PreviewOn());
     EXPECT_TRUE(ui.批量速拍选择框->isChecked());
-    for (QWidget* w : {static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.下标签),
-                       static_cast<QWidget*>(ui.左标签), static_cast<QWidget*>(ui.右标签),
-                       static_cast<QWidget*>(ui.速拍设置按钮), static_cast<QWidget*>(ui.拍图左移按钮)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.下标签),
+          static_cast<QWidget*>(ui.左标签), static_cast<QWidget*>(ui.右标签),
+          static_cast<QWidget*>(ui.速拍设置按钮), static_cast<QWidget*>(ui.拍图左移按钮)}) {
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
     }
     EXPECT_EQ(CameraPreview.lastSnapshot.size(), 0u);

@@ -1,12 +1,12 @@
 // ExcelNamingWindow driven through its real controls: import through the scripted open dialog,
 // clicks on the tree and the grid, the close question, and what a mode-4 batch shot asks of it.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "camera/excel_calls.h"
 #include "camera/excel_naming_window.h"
@@ -21,7 +21,9 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-std::string Workbook(const char* name) { return testsupport::Fixture("platform", std::string("sheets/") + name); }
+std::string Workbook(const char* name) {
+    return testsupport::Fixture("platform", std::string("sheets/") + name);
+}
 
 class ExcelNamingWindowTest : public testsupport::ProgramTest {
 protected:
@@ -47,9 +49,12 @@ protected:
         script.Path(QString::fromStdString(path));
         QTest::mouseClick(ui->导入EXCEL按钮, Qt::LeftButton);
     }
-    void ClickGrid(int x, int y) { QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(x, y)); }
+    void ClickGrid(int x, int y) {
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    }
     void ClickTreeItem(QTreeWidgetItem* item) {
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualItemRect(item).center());
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {},
+                          Tree()->visualItemRect(item).center());
     }
     // Closes whatever modal window the code under test opens (the batch settings window).
     static void CloseModalsSoon() {
@@ -86,8 +91,10 @@ TEST_F(ExcelNamingWindowTest, CreatedAtTheLeftEdgeWithTheFirstHintAndADesignGrid
         int left, top, width, height;
     };
     const Place places[] = {
-        {ui->导入EXCEL按钮, 8, 4, 128, 28}, {ui->下跳选择框, 284, 8, 140, 24},
-        {Tree(), 8, 36, 128, 412},         {Grid(), 144, 36, 280, 412},
+        {ui->导入EXCEL按钮, 8, 4, 128, 28},
+        {ui->下跳选择框, 284, 8, 140, 24},
+        {Tree(), 8, 36, 128, 412},
+        {Grid(), 144, 36, 280, 412},
     };
     for (const Place& p : places) {
         EXPECT_EQ(gui::Left(p.control), p.left) << p.control->objectName().toStdString();
@@ -151,9 +158,11 @@ TEST_F(ExcelNamingWindowTest, ImportListsTheSheetsAndShowsTheFirst) {
     EXPECT_EQ(ExcelNaming.gridColumns, 3);
     EXPECT_EQ(Grid()->RowHeight(0), 20);
     EXPECT_EQ(Grid()->ColumnWidth(0), 30);
-    const char* expected[4][3] = {{"", "", ""}, {"", "周一", "S01"}, {"", "吴二", "S02"}, {"", "郑三", "S03"}};
+    const char* expected[4][3] = {
+        {"", "", ""}, {"", "周一", "S01"}, {"", "吴二", "S02"}, {"", "郑三", "S03"}};
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(Grid()->Text(r, c), U(expected[r][c])) << r << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(Grid()->Text(r, c), U(expected[r][c])) << r << "," << c;
     }
     EXPECT_EQ(Hint(), U("请点击有文字的单元格，以其文字命名将拍照的图片。"));
     EXPECT_EQ(ExcelNaming.cellText, "");  // nothing is chosen by the import
@@ -200,15 +209,15 @@ TEST_F(ExcelNamingWindowTest, ClicksCountOnlyInsideTheDataArea) {
         const char* cellText;
     };
     const Click clicks[] = {
-        {30, 50, ""},    // on the border of column 0
-        {50, 20, ""},    // on the border of row 0
-        {31, 21, "周一"},  // just inside the first data cell
-        {10, 50, "周一"},  // the header column: nothing
-        {100, 10, "周一"}, // the header row: nothing
-        {149, 91, "S03"},  // the last cell's last pixel
-        {150, 91, "S03"},  // right of the last column
-        {100, 92, "S03"},  // below the last row
-        {200, 300, "S03"}, // the empty space of the grid
+        {30, 50, ""},       // on the border of column 0
+        {50, 20, ""},       // on the border of row 0
+        {31, 21, "周一"},   // just inside the first data cell
+        {10, 50, "周一"},   // the header column: nothing
+        {100, 10, "周一"},  // the header row: nothing
+        {149, 91, "S03"},   // the last cell's last pixel
+        {150, 91, "S03"},   // right of the last column
+        {100, 92, "S03"},   // below the last row
+        {200, 300, "S03"},  // the empty space of the grid
         {60, 50, "吴二"},
     };
     for (const Click& c : clicks) {

@@ -52,7 +52,8 @@ protected:
         QTimer::singleShot(0, [&] {
             ASSERT_TRUE(PhotoNameDialogOpen());
             ASSERT_TRUE(QTest::qWaitForWindowActive(PhotoNameUi().window));
-            EXPECT_EQ(QApplication::focusWidget(), PhotoNameUi().编辑框1) << "the name box has the focus";
+            EXPECT_EQ(QApplication::focusWidget(), PhotoNameUi().编辑框1)
+                << "the name box has the focus";
             EXPECT_EQ(PhotoNameUi().window->windowTitle(), QStringLiteral("请为刚拍照的图片命名"));
             EXPECT_TRUE(PhotoNameUi().编辑框1->text().isEmpty());
             user();
@@ -77,7 +78,8 @@ protected:
 
     std::set<std::string> Files() const {
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(folder_))
+            names.insert(e.path().filename().string());
         return names;
     }
 
@@ -96,7 +98,13 @@ TEST_F(PhotoNameDialogTest, TheTypedNameBecomesThePhotosName) {
     };
     const Case cases[] = {
         {"  A01  ", How::EnterKey, ".JPG", {}, "A01.JPG"},
-        {"\xE3\x80\x80" "A01" "\xE3\x80\x80", How::OkButton, ".JPG", {}, "A01.JPG"},
+        {"\xE3\x80\x80"
+         "A01"
+         "\xE3\x80\x80",
+         How::OkButton,
+         ".JPG",
+         {},
+         "A01.JPG"},
         {"A01", How::OkButton, ".JPG", {"A01.JPG"}, "A01—1.JPG"},
         {"A01", How::EnterKey, ".JPG", {"A01.JPG", "A01—1.JPG"}, "A01—2.JPG"},
         {"a.JPG", How::OkButton, ".JPG", {}, "a.JPG"},
@@ -130,7 +138,8 @@ TEST_F(PhotoNameDialogTest, TheTypedNameBecomesThePhotosName) {
         expected.insert(c.expected);
         EXPECT_EQ(Files(), expected);
         EXPECT_EQ(testsupport::ReadBytes(folder_ + "/" + c.expected), kPhoto);
-        for (const std::string& p : c.present) EXPECT_EQ(testsupport::ReadBytes(folder_ + "/" + p).size(), 1u);
+        for (const std::string& p : c.present)
+            EXPECT_EQ(testsupport::ReadBytes(folder_ + "/" + p).size(), 1u);
         EXPECT_FALSE(FileExists(BatchSession.pendingPhotoPath)) << "the pending photo is moved";
     }
 }

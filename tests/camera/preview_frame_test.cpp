@@ -44,7 +44,10 @@ TEST_F(PreviewFrameTest, AnArrowClickMovesOnePixelAndAHoldRepeatsFromTheTenthTic
     const struct {
         QPushButton* button;
         int dx, dy;
-    } arrows[] = {{ui.拍图上移按钮, 0, -1}, {ui.拍图下移按钮, 0, 1}, {ui.拍图左移按钮, -1, 0}, {ui.拍图右移按钮, 1, 0}};
+    } arrows[] = {{ui.拍图上移按钮, 0, -1},
+                  {ui.拍图下移按钮, 0, 1},
+                  {ui.拍图左移按钮, -1, 0},
+                  {ui.拍图右移按钮, 1, 0}};
     for (const auto& a : arrows) {
         const int left = CameraPreview.frameLeft;
         const int top = CameraPreview.frameTop;
@@ -151,7 +154,8 @@ TEST_F(PreviewFrameTest, TheOutputSizeAndColourOfMainWindowReachTheOpenWindow) {
     main.采集框颜色选择器->Pick(3);
     const QColor colour = main.采集框颜色选择器->Colour();
     for (QWidget* bar : {static_cast<QWidget*>(ui.上标签), static_cast<QWidget*>(ui.右标签)}) {
-        EXPECT_EQ(bar->grab().toImage().pixelColor(3, 3), colour) << bar->objectName().toStdString();
+        EXPECT_EQ(bar->grab().toImage().pixelColor(3, 3), colour)
+            << bar->objectName().toStdString();
     }
 }
 

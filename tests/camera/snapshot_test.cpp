@@ -56,7 +56,8 @@ TEST_F(CameraWindowTest, ASnapshotIsTheVideoAsShownFittedToTheViewAndMainWindowC
     EXPECT_EQ(main.文字输入编辑框->text(), QString());
     EXPECT_EQ(CaptureFrame.left, frameLeft);
     EXPECT_EQ(main.window->frameGeometry().topLeft(), mainAt);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(main.window), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(main.window),
+                              2000);
 }
 
 TEST_F(CameraWindowTest, ASnapshotThatFitsTheViewIsShownAtZoomOne) {

@@ -22,7 +22,8 @@ uint32_t Le16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
 QImage Pattern(int width, int height, QImage::Format format) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(40 * x + 8, 100 * y + 16, 200 - 8 * (x + y)));
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(40 * x + 8, 100 * y + 16, 200 - 8 * (x + y)));
     return image.convertToFormat(format);
 }
 
@@ -36,13 +37,13 @@ TEST(ClipboardBitmap, BytesFollowTheClipboardLayout) {
         uint32_t imageSize;
     } cases[] = {
         {3, 2, QImage::Format_RGB888, 24, 24},  // rows of 9 bytes filled out to 12
-        {1, 1, QImage::Format_RGB32, 32, 4},
-        {3, 1, QImage::Format_RGB555, 16, 8},
+        {1, 1, QImage::Format_RGB32, 32, 4},     {3, 1, QImage::Format_RGB555, 16, 8},
         {2, 2, QImage::Format_Indexed8, 24, 16},  // no room for a colour table: 24 bits
         {5, 3, QImage::Format_ARGB32, 32, 60},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.bits));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.bits));
         const QImage picture = Pattern(c.width, c.height, c.format);
         Clipboard()->setImage(picture);
         const Bytes bytes = ReadClipboardBitmap();
@@ -63,7 +64,8 @@ TEST(ClipboardBitmap, BytesFollowTheClipboardLayout) {
         // The first row stored is the bottom one.
         const QRgb bottomLeft = picture.pixel(0, c.height - 1);
         if (c.bits == 16) {
-            EXPECT_EQ(Le16(bytes, 58), (qRed(bottomLeft) >> 3) << 10 | (qGreen(bottomLeft) >> 3) << 5 | qBlue(bottomLeft) >> 3);
+            EXPECT_EQ(Le16(bytes, 58), (qRed(bottomLeft) >> 3) << 10 |
+                                           (qGreen(bottomLeft) >> 3) << 5 | qBlue(bottomLeft) >> 3);
         } else {
             EXPECT_EQ(bytes[58], qBlue(bottomLeft));
             EXPECT_EQ(bytes[59], qGreen(bottomLeft));
@@ -75,7 +77,8 @@ TEST(ClipboardBitmap, BytesFollowTheClipboardLayout) {
         ASSERT_EQ(back.height, c.height);
         if (c.bits != 16) {
             for (int y = 0; y < c.height; ++y) {
-                for (int x = 0; x < c.width; ++x) EXPECT_EQ(back.at(x, y), picture.pixel(x, y) | 0xFF000000u);
+                for (int x = 0; x < c.width; ++x)
+                    EXPECT_EQ(back.at(x, y), picture.pixel(x, y) | 0xFF000000u);
             }
         }
     }
@@ -94,8 +97,8 @@ TEST(ClipboardBitmap, ReadingLeavesTheClipboardAsItWas) {
 
 TEST(ClipboardBitmap, TranslucentPicturesAreDrawnOverWhite) {
     QImage picture(2, 1, QImage::Format_ARGB32);
-    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));        // fully transparent
-    picture.setPixel(1, 0, qRgba(255, 0, 0, 128));    // half red
+    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));      // fully transparent
+    picture.setPixel(1, 0, qRgba(255, 0, 0, 128));  // half red
     Clipboard()->setImage(picture);
     const imaging::Image back = imaging::Decode(ReadClipboardBitmap());
     ASSERT_EQ(back.width, 2);
@@ -123,7 +126,8 @@ TEST(ClipboardBitmap, ReadsThePictureFilesOtherProgramsOffer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         auto* data = new QMimeData;
-        data->setData(c.type, QByteArray(reinterpret_cast<const char*>(c.file.data()), c.file.size()));
+        data->setData(c.type,
+                      QByteArray(reinterpret_cast<const char*>(c.file.data()), c.file.size()));
         Clipboard()->setMimeData(data);
         const Bytes bytes = ReadClipboardBitmap();
         ASSERT_GE(bytes.size(), 58u);
@@ -150,7 +154,8 @@ TEST(ClipboardBitmap, APictureFileThatDoesNotDecodeGivesWayToTheNextType) {
     data->setData("image/png", QByteArray("\x89PNG broken", 11));
     data->setData("image/bmp", QByteArray());
     data->setData("image/jpeg", QByteArray());
-    data->setData("image/x-ms-bmp", QByteArray(reinterpret_cast<const char*>(png.data()), png.size()));
+    data->setData("image/x-ms-bmp",
+                  QByteArray(reinterpret_cast<const char*>(png.data()), png.size()));
     Clipboard()->setMimeData(data);
     const imaging::Image back = imaging::Decode(ReadClipboardBitmap());
     EXPECT_EQ(back.width, 3);  // the decoders go by the bytes, not by the type's name
@@ -180,7 +185,8 @@ TEST(ClipboardBitmap, BytesThatAreNoPictureLeaveTheClipboardUntouched) {
 
 TEST(ClipboardBitmap, NoBitmapGivesHeadersOnly) {
     const ClipboardBitmap noPicture{};
-    for (const ClipboardBitmap* bitmap : {static_cast<const ClipboardBitmap*>(nullptr), &noPicture}) {
+    for (const ClipboardBitmap* bitmap :
+         {static_cast<const ClipboardBitmap*>(nullptr), &noPicture}) {
         const Bytes bytes = BuildBmpFileBytes(bitmap);
         ASSERT_EQ(bytes.size(), 58u);
         EXPECT_EQ(Le32(bytes, 2), 58u);

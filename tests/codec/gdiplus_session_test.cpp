@@ -46,9 +46,9 @@ TEST_F(GdiPlusSession, FormatNumberChoosesTheEncoder) {
         int format;
         imaging::Format file;
     } cases[] = {
-        {1, imaging::Format::Bmp}, {2, imaging::Format::Jpeg}, {3, imaging::Format::Gif},
-        {4, imaging::Format::Tiff}, {5, imaging::Format::Png}, {7, imaging::Format::Bmp},
-        {0, imaging::Format::Bmp}, {-1, imaging::Format::Bmp},
+        {1, imaging::Format::Bmp},  {2, imaging::Format::Jpeg}, {3, imaging::Format::Gif},
+        {4, imaging::Format::Tiff}, {5, imaging::Format::Png},  {7, imaging::Format::Bmp},
+        {0, imaging::Format::Bmp},  {-1, imaging::Format::Bmp},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -67,10 +67,12 @@ TEST_F(GdiPlusSession, JpegQualityIsClampedAndOnlyUsedWhenAskedFor) {
         int quality;
         bool useQuality;
         int used;
-    } cases[] = {{150, true, 100}, {-5, true, 0}, {37, false, 100}, {37, true, 37}, {100, true, 100}, {0, true, 0}};
+    } cases[] = {{150, true, 100}, {-5, true, 0},    {37, false, 100},
+                 {37, true, 37},   {100, true, 100}, {0, true, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.quality) + (c.useQuality ? " used" : " ignored"));
-        EXPECT_EQ(EncodeGdiPlusBitmap(kEncoderJpeg, c.quality, c.useQuality), imaging::EncodeJpeg(photo, c.used));
+        EXPECT_EQ(EncodeGdiPlusBitmap(kEncoderJpeg, c.quality, c.useQuality),
+                  imaging::EncodeJpeg(photo, c.used));
     }
     // The held bitmap is encoded again and again, each result its own.
     const Bytes best = EncodeGdiPlusBitmap(kEncoderJpeg, 100, true);
@@ -101,8 +103,9 @@ TEST(GdiPlusEncoderClsid, IdentifiersInGuidByteOrder) {
     EXPECT_EQ(GetEncoderClsid(9), GetEncoderClsid(1));
     EXPECT_EQ(GetEncoderClsid(0), GetEncoderClsid(1));
     EXPECT_EQ(ClsidFromString("{557cf401-1a04-11d3-9a73-0000f81ef32e}"), jpeg);
-    for (const char* bad : {"", "557CF401-1A04-11D3-9A73-0000F81EF32E", "{557CF401-1A04-11D3-9A73-0000F81EF32G}",
-                            "{557CF4011-A04-11D3-9A73-0000F81EF32E}"})
+    for (const char* bad :
+         {"", "557CF401-1A04-11D3-9A73-0000F81EF32E", "{557CF401-1A04-11D3-9A73-0000F81EF32G}",
+          "{557CF4011-A04-11D3-9A73-0000F81EF32E}"})
         EXPECT_EQ(ClsidFromString(bad), EncoderClsid{}) << bad;
 }
 
@@ -114,10 +117,12 @@ TEST(GdiPlusConvertAnsiToWide, Utf8BecomesZeroTerminatedUtf16le) {
         {"abc", {0x61, 0, 0x62, 0, 0x63, 0, 0, 0}},
         {"", {0, 0}},
         {"照片", {0x67, 0x71, 0x47, 0x72, 0, 0}},
-        {std::string("a\0b", 3), {0x61, 0, 0, 0}},                    // ends at the first zero
-        {"\xF0\x9F\x98\x80", {0x3D, 0xD8, 0x00, 0xDE, 0, 0}},          // a surrogate pair
-        {"\xFF" "a", {0xFD, 0xFF, 0x61, 0, 0, 0}},                     // not UTF-8
-        {"\xE7\x85", {0xFD, 0xFF, 0xFD, 0xFF, 0, 0}},                  // cut short
+        {std::string("a\0b", 3), {0x61, 0, 0, 0}},             // ends at the first zero
+        {"\xF0\x9F\x98\x80", {0x3D, 0xD8, 0x00, 0xDE, 0, 0}},  // a surrogate pair
+        {"\xFF"
+         "a",
+         {0xFD, 0xFF, 0x61, 0, 0, 0}},                 // not UTF-8
+        {"\xE7\x85", {0xFD, 0xFF, 0xFD, 0xFF, 0, 0}},  // cut short
     };
     for (const auto& c : cases) EXPECT_EQ(ConvertAnsiToWide(c.text), c.wide) << c.text;
 }

@@ -1,10 +1,10 @@
 // The JPG quality search gives exactly the answer of the plain top-down search, on real
 // pictures and on scripted encoders whose sizes jump about, and words the smallest size.
-#include <cmath>
 #include <gtest/gtest.h>
-#include <limits>
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -46,8 +46,7 @@ TEST(JpegFit, ScriptedSizesGiveThePlainSearchAnswer) {
         {"first fit at 82", {{82, 30720}}, 40000, 30720, 0, O::Fits, 82, 0},
         // Sizes that rise and fall: 60 fits while 59..41 do not; lower ones fit again.
         {"bumpy", {{60, 900}, {40, 800}, {39, 700}, {10, 100}}, 1500, 1000, 0, O::Fits, 60, 0},
-        {"higher fits beat a smaller lower",
-         {{97, 1000}, {96, 10}}, 5000, 1000, 0, O::Fits, 97, 0},
+        {"higher fits beat a smaller lower", {{97, 1000}, {96, 10}}, 5000, 1000, 0, O::Fits, 97, 0},
         {"only the lowest fits", {{0, 100}}, 5000, 1000, 0, O::Fits, 0, 0},
         {"quality 0 not tried for batch", {{0, 100}}, 5000, 1000, 1, O::TooLarge, -1, 5000},
         {"nothing fits", {{0, 5172}, {1, 5200}}, 9000, 5000, 0, O::TooLarge, -1, 5172},
@@ -55,7 +54,14 @@ TEST(JpegFit, ScriptedSizesGiveThePlainSearchAnswer) {
         {"target 0", {}, 700, 0, 0, O::TooLarge, -1, 700},
         {"negative target", {}, 700, -3, 0, O::TooLarge, -1, 700},
         {"NaN target", {}, 700, std::nan(""), 0, O::TooLarge, -1, 700},
-        {"30.01 KB takes 30730 bytes", {{50, 30731}, {49, 30730}}, 31000, 30730.24, 0, O::Fits, 49, 0},
+        {"30.01 KB takes 30730 bytes",
+         {{50, 30731}, {49, 30730}},
+         31000,
+         30730.24,
+         0,
+         O::Fits,
+         49,
+         0},
         {"everything fits", {}, 10, 1e300, 0, O::Fits, 100, 0},
         {"failure before any fit", {{70, 0}, {60, 10}}, 5000, 1000, 0, O::EncoderFailed, 70, 0},
         {"failure below the fit is never met", {{60, 10}, {40, 0}}, 5000, 1000, 0, O::Fits, 60, 0},
@@ -79,7 +85,8 @@ TEST(JpegFit, ScriptedSizesGiveThePlainSearchAnswer) {
         want.quality = s.quality;
         want.smallestBytes = s.smallestBytes;
         if (s.outcome == JpegFit::Outcome::Fits) {
-            want.bytes = FileOf(s.quality, s.sizes.count(s.quality) ? s.sizes.at(s.quality) : s.otherwise);
+            want.bytes =
+                FileOf(s.quality, s.sizes.count(s.quality) ? s.sizes.at(s.quality) : s.otherwise);
         }
 
         const JpegFit plain = codec::FitJpegQualitySequential(encoder, s.target, s.lowest);
@@ -91,7 +98,8 @@ TEST(JpegFit, ScriptedSizesGiveThePlainSearchAnswer) {
         EXPECT_EQ(asked, order) << s.name;
 
         asked.clear();
-        ExpectSame(codec::FitJpegQuality(encoder, s.target, s.lowest), want, std::string(s.name) + ", fast search");
+        ExpectSame(codec::FitJpegQuality(encoder, s.target, s.lowest), want,
+                   std::string(s.name) + ", fast search");
         // Without a floor the fast search asks for the same qualities in the same order.
         EXPECT_EQ(asked, order) << s.name;
     }
@@ -99,7 +107,9 @@ TEST(JpegFit, ScriptedSizesGiveThePlainSearchAnswer) {
 
 TEST(JpegFit, FloorSparesEncodesButNotTheAnswer) {
     // Sizes fall by 100 bytes a step from 20000 at quality 100, with a dip at 50.
-    auto sizeAt = [](int q) -> size_t { return q == 50 ? 500 : 10000 + 100 * static_cast<size_t>(q); };
+    auto sizeAt = [](int q) -> size_t {
+        return q == 50 ? 500 : 10000 + 100 * static_cast<size_t>(q);
+    };
     struct Case {
         const char* name;
         double target;
@@ -143,7 +153,9 @@ imaging::Image Photo(int w, int h) {
         for (int x = 0; x < w; ++x) {
             seed = seed * 1664525u + 1013904223u;
             const int grain = static_cast<int>((seed >> 24) & 0x1F) - 16;
-            auto c = [&](double v) { return static_cast<uint32_t>(std::clamp(v + grain, 0.0, 255.0)); };
+            auto c = [&](double v) {
+                return static_cast<uint32_t>(std::clamp(v + grain, 0.0, 255.0));
+            };
             const double r = 128 + 100 * std::sin(x / 23.0) * std::cos(y / 31.0);
             const double g = 128 + 90 * std::sin((x + y) / 17.0);
             const double b = 128 + 80 * std::cos(x * y / 4000.0);
@@ -161,12 +173,18 @@ TEST(JpegFit, RealPictureGivesThePlainSearchAnswer) {
     const size_t at1 = imaging::EncodeJpeg(image, 1).size();
     ASSERT_GT(at37, at0);
 
-    const double targets[] = {static_cast<double>(at37), static_cast<double>(at37) - 1, at37 * 0.5,
-                              static_cast<double>(at1), static_cast<double>(at0),
-                              static_cast<double>(at0) - 0.5, 0, 1e12};
+    const double targets[] = {static_cast<double>(at37),
+                              static_cast<double>(at37) - 1,
+                              at37 * 0.5,
+                              static_cast<double>(at1),
+                              static_cast<double>(at0),
+                              static_cast<double>(at0) - 0.5,
+                              0,
+                              1e12};
     for (double target : targets) {
         for (int lowest : {0, 1}) {
-            const std::string what = "target " + std::to_string(target) + " lowest " + std::to_string(lowest);
+            const std::string what =
+                "target " + std::to_string(target) + " lowest " + std::to_string(lowest);
             const JpegFit plain = codec::FitJpegQualitySequential(whole, target, lowest);
             const JpegFit fast = codec::FitJpegQuality(image, target, lowest, 6);
             ExpectSame(fast, plain, what);
@@ -195,17 +213,16 @@ TEST(JpegFit, MinimumSizeMessageRoundsToOneDecimal) {
         const char* kb;
     };
     const Case cases[] = {
-        {5172, "5.1"},     // 5.05078125 KB
-        {5120, "5"},       // 5.0 shows without the decimal
-        {5171, "5"},       // 5.0498... KB
-        {256, "0.3"},      // 0.25 KB: a half goes up
-        {12288, "12"},
-        {0, "0"},
-        {1234567, "1205.6"},
+        {5172, "5.1"},  // 5.05078125 KB
+        {5120, "5"},    // 5.0 shows without the decimal
+        {5171, "5"},    // 5.0498... KB
+        {256, "0.3"},   // 0.25 KB: a half goes up
+        {12288, "12"}, {0, "0"}, {1234567, "1205.6"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(codec::JpegMinimumSizeMessage(c.bytes),
-                  std::string("当前采集区域输出图片所能达到的最小体积为") + c.kb + "KB大小，\r\n请重新设置JPG输出体积。")
+                  std::string("当前采集区域输出图片所能达到的最小体积为") + c.kb +
+                      "KB大小，\r\n请重新设置JPG输出体积。")
             << c.bytes;
     }
 }

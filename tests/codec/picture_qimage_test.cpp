@@ -19,7 +19,8 @@ void ExpectPixels(const QImage& image, const imaging::Image& want) {
     ASSERT_EQ(image.width(), want.width);
     ASSERT_EQ(image.height(), want.height);
     for (int y = 0; y < want.height; ++y)
-        for (int x = 0; x < want.width; ++x) EXPECT_EQ(image.pixel(x, y), want.at(x, y)) << x << "," << y;
+        for (int x = 0; x < want.width; ++x)
+            EXPECT_EQ(image.pixel(x, y), want.at(x, y)) << x << "," << y;
 }
 
 TEST(PictureQImage, AHandedOverPictureIsHeldWithoutACopyOfItsPixels) {

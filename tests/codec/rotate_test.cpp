@@ -1,20 +1,20 @@
 // Turning an image file into another file.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QImage>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QFile>
+#include <QImage>
 #include <functional>
 #include <string>
 
 #include "codec/gdiplus_session.h"
 #include "codec/rotate.h"
+#include "common/program_records.h"
+#include "common/test_support.h"
 #include "platform/gui/drawing_panel.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
-#include "common/program_records.h"
-#include "common/test_support.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ using imaging::Image;
 Image Numbered(int width, int height) {
     Image image = imaging::MakeImage(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x << 12 | y);
+        for (int x = 0; x < width; ++x)
+            image.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x << 12 | y);
     return image;
 }
 
@@ -59,7 +60,7 @@ TEST_F(RotateImage, QuarterTurnsMoveEveryPixelExactly) {
         int width, height;
         Where where;
     } cases[] = {
-        {90, h, w, quarter}, {-90, h, w, back}, {180, w, h, half}, {0, w, h, same},
+        {90, h, w, quarter},  {-90, h, w, back},     {180, w, h, half}, {0, w, h, same},
         {450, h, w, quarter}, {-270, h, w, quarter}, {270, h, w, back}, {-180, w, h, half},
     };
     for (const auto& c : cases) {
@@ -90,8 +91,10 @@ TEST_F(RotateImage, OtherAnglesGrowTheCanvasAndFillItsCorners) {
         {100, 80, 30, 0xFF0000, 0xFF0000FFu, 126, 119},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " by " + std::to_string(c.angle));
-        const std::string source = Write("source.bmp", imaging::EncodeBmp24(imaging::MakeImage(c.width, c.height, green)));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " by " +
+                     std::to_string(c.angle));
+        const std::string source =
+            Write("source.bmp", imaging::EncodeBmp24(imaging::MakeImage(c.width, c.height, green)));
         const std::string target = Path("target.bmp");
         ASSERT_TRUE(RotateImageFile(source, target, c.angle, c.background, kEncoderBmp, true));
         const Image turned = imaging::DecodeFile(target);
@@ -113,12 +116,14 @@ TEST_F(RotateImage, DrawnTurnsGoTheSameWayAsQuarterTurns) {
     // turn, so direction and centring of the drawn path are right.
     Image picture = imaging::MakeImage(60, 40);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x) picture.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 4 << 16 | y * 6 << 8);
+        for (int x = 0; x < 60; ++x)
+            picture.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 4 << 16 | y * 6 << 8);
     const std::string source = Write("smooth.bmp", imaging::EncodeBmp24(picture));
     for (float angle : {90.0f, -90.0f}) {
         SCOPED_TRACE(angle);
         ASSERT_TRUE(RotateImageFile(source, Path("exact.bmp"), angle, 0xFFFFFF, kEncoderBmp, true));
-        ASSERT_TRUE(RotateImageFile(source, Path("drawn.bmp"), angle * 0.9999f, 0xFFFFFF, kEncoderBmp, true));
+        ASSERT_TRUE(RotateImageFile(source, Path("drawn.bmp"), angle * 0.9999f, 0xFFFFFF,
+                                    kEncoderBmp, true));
         const Image exact = imaging::DecodeFile(Path("exact.bmp"));
         const Image drawn = imaging::DecodeFile(Path("drawn.bmp"));
         ASSERT_EQ(drawn.width, exact.width);
@@ -178,14 +183,16 @@ TEST_F(RotateImage, FailuresWriteNothingAndKeepAnExistingTarget) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_FALSE(RotateImageFile(c.source, Path("new.bmp"), 90, 0xFFFFFF, c.format, c.useFormat));
+        EXPECT_FALSE(
+            RotateImageFile(c.source, Path("new.bmp"), 90, 0xFFFFFF, c.format, c.useFormat));
         EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("new.bmp"))));
         const std::string kept = Write("kept.bmp", previous);
         EXPECT_FALSE(RotateImageFile(c.source, kept, 90, 0xFFFFFF, c.format, c.useFormat));
         EXPECT_EQ(testsupport::ReadBytes(kept), previous);
     }
     // A target that cannot be written.
-    EXPECT_FALSE(RotateImageFile(source, Path("no/such/folder/t.bmp"), 90, 0xFFFFFF, kEncoderBmp, true));
+    EXPECT_FALSE(
+        RotateImageFile(source, Path("no/such/folder/t.bmp"), 90, 0xFFFFFF, kEncoderBmp, true));
     // Outside the session.
     StopGdiPlus();
     EXPECT_FALSE(RotateImageFile(source, Path("new.bmp"), 90, 0xFFFFFF, kEncoderBmp, true));
@@ -195,7 +202,7 @@ TEST_F(RotateImage, FailuresWriteNothingAndKeepAnExistingTarget) {
 // A translucent source is drawn over the requested background, not over white.
 TEST_F(RotateImage, TranslucentSourceShowsTheBackgroundColour) {
     QImage picture(8, 6, QImage::Format_ARGB32);
-    picture.fill(qRgba(0, 0, 255, 0));                      // transparent
+    picture.fill(qRgba(0, 0, 255, 0));                                          // transparent
     for (int x = 0; x < 8; ++x) picture.setPixel(x, 0, qRgba(0, 0, 255, 255));  // opaque blue
     for (int x = 0; x < 8; ++x) picture.setPixel(x, 1, qRgba(0, 0, 255, 128));  // half blue
     const std::string source = Path("translucent.png");
@@ -260,28 +267,30 @@ TEST_F(RotateImage, TargetIsReplacedThroughTheOneWriter) {
 // gives, for shapes that fill the turn's tiles partly, odd row lengths, and alpha bytes the
 // source format does not carry.
 TEST_F(RotateImage, AHandedOverPictureTurnsLikeItsFile) {
-    const struct {
-        int width, height;
-    } shapes[] = {{1, 1}, {5, 3}, {2, 7}, {131, 67}};
+    const struct { int width, height; } shapes[] = {{1, 1}, {5, 3}, {2, 7}, {131, 67}};
     for (const auto& shape : shapes) {
         QImage picture(shape.width, shape.height, QImage::Format_RGB32);
         for (int y = 0; y < shape.height; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-            for (int x = 0; x < shape.width; ++x) row[x] = static_cast<uint32_t>(x << 16 | y << 4 | (x + y) % 7);
+            for (int x = 0; x < shape.width; ++x)
+                row[x] = static_cast<uint32_t>(x << 16 | y << 4 | (x + y) % 7);
         }
         const std::string source = Write("临时E.bmp", gui::BmpFileOf(picture));
         for (const float angle : {90.0f, -90.0f, 180.0f, 0.0f, 30.0f}) {
-            SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " by " << angle);
-            ASSERT_TRUE(RotateImageFile(source, Path("from file.bmp"), angle, 0xFF8040, kEncoderBmp, true));
+            SCOPED_TRACE(testing::Message()
+                         << shape.width << "x" << shape.height << " by " << angle);
+            ASSERT_TRUE(
+                RotateImageFile(source, Path("from file.bmp"), angle, 0xFF8040, kEncoderBmp, true));
             const Image fromFile = imaging::DecodeFile(Path("from file.bmp"));
             for (const bool scratch : {false, true}) {
                 Image turned;
-                ASSERT_TRUE(RotateImageFile(source, Path("临时F.bmp"), angle, 0xFF8040, kEncoderBmp, true,
-                                            RotateHandOff{&picture, &turned, scratch}));
+                ASSERT_TRUE(RotateImageFile(source, Path("临时F.bmp"), angle, 0xFF8040, kEncoderBmp,
+                                            true, RotateHandOff{&picture, &turned, scratch}));
                 EXPECT_EQ(turned.width, fromFile.width);
                 EXPECT_EQ(turned.height, fromFile.height);
                 EXPECT_EQ(turned.pixels, fromFile.pixels);
-                EXPECT_EQ(testsupport::ReadBytes(Path("临时F.bmp")), testsupport::ReadBytes(Path("from file.bmp")));
+                EXPECT_EQ(testsupport::ReadBytes(Path("临时F.bmp")),
+                          testsupport::ReadBytes(Path("from file.bmp")));
             }
         }
     }

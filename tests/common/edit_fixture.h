@@ -3,11 +3,11 @@
 // (so Qt's own grab of the pressed widget is in play).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include "common/view_fixture.h"
 #include "platform/gui/events.h"

@@ -3,10 +3,10 @@
 // Listing tests (test discovery) runs before any QApplication exists, because discovery
 // runs without the tests' environment (no offscreen platform). Every real run gets a
 // QApplication on the offscreen platform unless the environment already chose one.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

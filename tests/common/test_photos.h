@@ -20,7 +20,9 @@ inline imaging::Image Photo(int width, int height, uint32_t seed = 99) {
         for (int x = 0; x < width; ++x) {
             seed = seed * 1664525u + 1013904223u;
             const double grain = static_cast<double>((seed >> 24) & 0x1F) - 16;
-            const auto c = [grain](double v) { return static_cast<uint32_t>(std::clamp(v + grain, 0.0, 255.0)); };
+            const auto c = [grain](double v) {
+                return static_cast<uint32_t>(std::clamp(v + grain, 0.0, 255.0));
+            };
             const double r = 128 + 100 * std::sin(x / 23.0) * std::cos(y / 31.0);
             const double g = 128 + 90 * std::sin((x + y) / 17.0);
             const double b = 128 + 80 * std::cos(x * y / 4000.0);
@@ -35,7 +37,8 @@ inline QImage PhotoQImage(int width, int height, uint32_t seed = 99) {
     const imaging::Image photo = Photo(width, height, seed);
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), &photo.pixels[static_cast<size_t>(y) * width], static_cast<size_t>(width) * 4);
+        std::memcpy(image.scanLine(y), &photo.pixels[static_cast<size_t>(y) * width],
+                    static_cast<size_t>(width) * 4);
     return image;
 }
 

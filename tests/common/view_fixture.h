@@ -2,12 +2,12 @@
 // straight into the view, and the frame put at a place.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "workspace/capture_frame.h"
 #include "workspace/main_window.h"

@@ -53,7 +53,8 @@ TEST_F(ConfiguredSource, APhotoThroughImagefreezeIsALiveSourceOfItsSize) {
     QImage image(200, 150, QImage::Format_RGB32);
     image.fill(QColor(10, 200, 30));
     ASSERT_TRUE(image.save(QString::fromStdString(photo)));
-    const std::string fragment = "filesrc location=" + photo + " ! pngdec ! imagefreeze is-live=true";
+    const std::string fragment =
+        "filesrc location=" + photo + " ! pngdec ! imagefreeze is-live=true";
     Use(fragment.c_str());
     backend_->Descriptions();
     ASSERT_TRUE(backend_->Connect(0, std::nullopt));
@@ -103,10 +104,9 @@ TEST(VideoDevice, DriverNumbersOutsideTheRangeAreRefusedAndAFailureKeepsTheNumbe
         int current;
         int connects;
     } steps[] = {
-        {0, -1, 0}, {12, -1, 0},  // refused, nothing asked of the driver
-        {2, -1, 1},               // index 1 holds no device
-        {1, 1, 2}, {3, 3, 3},
-        {2, 3, 4},                // a failure keeps the number
+        {0, -1, 0}, {12, -1, 0},             // refused, nothing asked of the driver
+        {2, -1, 1},                          // index 1 holds no device
+        {1, 1, 2},  {3, 3, 3},   {2, 3, 4},  // a failure keeps the number
         {11, 3, 5},
     };
     for (const auto& s : steps) {

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -70,7 +70,6 @@ private:
     rlimit old_{};
     sighandler_t oldHandler_ = SIG_DFL;
 };
-
 
 // Runs `body` in a child process and gives its exit code; -1 when it has not finished within
 // `seconds` (it is then killed), so a read that blocks fails the test instead of hanging it.
@@ -193,10 +192,7 @@ TEST_F(FilesTest, ReadsTakeOnlyRegularFilesWithinTheCapAndNeverWait) {
     } cases[] = {
         {fifo, kDefaultReadLimit, false},  // an ordinary open waits for a writer for ever
         {zero, kDefaultReadLimit, false},  // /dev/zero never ends
-        {dir_, kDefaultReadLimit, false},
-        {file, 9, false},
-        {file, 10, true},
-        {link, 10, true},
+        {dir_, kDefaultReadLimit, false}, {file, 9, false}, {file, 10, true}, {link, 10, true},
     };
     for (const auto& c : cases) {
         const int code = InChild([&] {
@@ -212,7 +208,9 @@ TEST_F(FilesTest, ReadsTakeOnlyRegularFilesWithinTheCapAndNeverWait) {
     // The picture decoder reads through the same reader.
     EXPECT_EQ(InChild([&] {
                   imaging::Bytes bytes;
-                  return imaging::ReadFileBytes(fifo, bytes) || imaging::ReadFileBytes(zero, bytes) ? 1 : 0;
+                  return imaging::ReadFileBytes(fifo, bytes) || imaging::ReadFileBytes(zero, bytes)
+                             ? 1
+                             : 0;
               }),
               0);
 }
@@ -334,10 +332,12 @@ TEST(Folders, SystemPrefixesAreNeverPortable) {
         const char* folder;
         bool system;
     } cases[] = {
-        {"/usr/bin/", true},       {"/usr/local/bin/", true}, {"/opt/pelmaro/", true},
-        {"/bin/", true},           {"/lib64/x/", true},       {"/etc/", true},
-        {"/home/a/pelmaro/", false}, {"/tmp/x/", false},      {"/usrx/", false},
-        {"/optical/", false},      {"/media/stick/", false},
+        {"/usr/bin/", true},         {"/usr/local/bin/", true},
+        {"/opt/pelmaro/", true},     {"/bin/", true},
+        {"/lib64/x/", true},         {"/etc/", true},
+        {"/home/a/pelmaro/", false}, {"/tmp/x/", false},
+        {"/usrx/", false},           {"/optical/", false},
+        {"/media/stick/", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSystemFolder(c.folder), c.system) << c.folder;
 }
@@ -382,10 +382,9 @@ TEST(Folders, PrivateTempFolderIsOursAloneAndGoesAwayWithItsContents) {
         setenv("TMPDIR", "/tmp", 1);
         const std::string folder = PrivateTempFolder();
         struct stat st;
-        bool good = !folder.empty() && folder.back() == '/' &&
-                          folder.rfind("/tmp/", 0) == 0 && folder == PrivateTempFolder() &&
-                          stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                          (st.st_mode & 0777) == 0700;
+        bool good = !folder.empty() && folder.back() == '/' && folder.rfind("/tmp/", 0) == 0 &&
+                    folder == PrivateTempFolder() && stat(folder.c_str(), &st) == 0 &&
+                    S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700;
         // Rotation and camera temporaries live in it; they go with it.
         const bool filled = WriteFileAtomically(folder + "临时E.bmp", std::string("BM")) &&
                             mkdir((folder + "sub").c_str(), 0700) == 0 &&

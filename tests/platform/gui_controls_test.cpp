@@ -1,12 +1,12 @@
 // Scroll bars, combo and check boxes, colour picker and status bar: code writes raise
 // nothing, the user's changes raise once.
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "platform/gui/colour_picker.h"
 #include "platform/gui/dialogs.h"
@@ -95,8 +95,14 @@ TEST_F(ScrollBarFixture, DraggingTheThumbRaisesOnEveryStep) {
 
 TEST_F(ScrollBarFixture, MouseDownAndUpHandlersSeeTheLeftButton) {
     std::vector<std::pair<char, int>> seen;
-    bar->SetMouseDownHandler([&](int b, int, int, int) { seen.emplace_back('d', b); return true; });
-    bar->SetMouseUpHandler([&](int b, int, int, int) { seen.emplace_back('u', b); return true; });
+    bar->SetMouseDownHandler([&](int b, int, int, int) {
+        seen.emplace_back('d', b);
+        return true;
+    });
+    bar->SetMouseUpHandler([&](int b, int, int, int) {
+        seen.emplace_back('u', b);
+        return true;
+    });
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(100, 8));
     EXPECT_EQ(seen, (std::vector<std::pair<char, int>>{{'d', 1}, {'u', 1}}));
 }

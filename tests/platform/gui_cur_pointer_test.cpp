@@ -1,8 +1,8 @@
 // Pointers from .CUR files go through our own decoder: the picture, its AND mask as
 // transparency and the hot spot.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "platform/gui/cursors.h"
 
@@ -10,7 +10,10 @@ namespace {
 
 // The program's own pointers: 32 x 32, 256 colours, 2,238 bytes, hot spot at the tip.
 TEST(CurPointers, ToolCursorsKeepTheirHotSpotsAndMask) {
-    struct Case { const char* file; QPoint hot; };
+    struct Case {
+        const char* file;
+        QPoint hot;
+    };
     const Case cases[] = {{"pen.cur", {8, 23}}, {"eyedropper.cur", {9, 24}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -33,7 +36,8 @@ TEST(CurPointers, DamagedBytesAreNoPointer) {
     QFile f(QStringLiteral(PELMARO_SOURCE_DIR "/forms/pen.cur"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray good = f.readAll();
-    for (int cut : {0, 21, 62, 500}) EXPECT_TRUE(gui::CursorImageOf(good.left(cut)).isNull()) << cut;
+    for (int cut : {0, 21, 62, 500})
+        EXPECT_TRUE(gui::CursorImageOf(good.left(cut)).isNull()) << cut;
     QByteArray icon = good;
     icon[2] = 1;  // an icon, not a cursor
     EXPECT_TRUE(gui::CursorImageOf(icon).isNull());

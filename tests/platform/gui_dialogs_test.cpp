@@ -1,14 +1,14 @@
 // The dialog service: scripted answers for tests, Qt's message box for the program.
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/qt_translations.h"
@@ -26,19 +26,24 @@ TEST(DialogScript, AnswersInOrderAndRecordsWhatWasShown) {
     script.Cancel();
     script.Font(gui::FontChoice{"宋体", 20, true});
 
-    EXPECT_EQ(gui::Dialogs().MessageBox("继续吗？", "询问", gui::Buttons::YesNo, gui::Icon::Question),
-              gui::Reply::Yes);
+    EXPECT_EQ(
+        gui::Dialogs().MessageBox("继续吗？", "询问", gui::Buttons::YesNo, gui::Icon::Question),
+        gui::Reply::Yes);
     gui::SaveOptions save;
     save.defaultExtension = ".jpg";
     save.initialPath = "/tmp/last.jpg";
-    EXPECT_EQ(gui::Dialogs().GetSaveFileName("采集框内图象另存为：", "图片文件|*.jpg", save), "/tmp/photo.jpg");
-    EXPECT_EQ(gui::Dialogs().GetOpenFileName("打开图片文件", "图片文件|*.bmp;*.jpg", {}), std::nullopt);
+    EXPECT_EQ(gui::Dialogs().GetSaveFileName("采集框内图象另存为：", "图片文件|*.jpg", save),
+              "/tmp/photo.jpg");
+    EXPECT_EQ(gui::Dialogs().GetOpenFileName("打开图片文件", "图片文件|*.bmp;*.jpg", {}),
+              std::nullopt);
     const auto font = gui::Dialogs().ChooseFont({"宋体", 9});
     ASSERT_TRUE(font);
     EXPECT_EQ(font->pointSize, 20);
     // Nothing scripted: an OK box answers Ok, a question No, a dialog is cancelled.
-    EXPECT_EQ(gui::Dialogs().MessageBox("a", "提示", gui::Buttons::Ok, gui::Icon::Info), gui::Reply::Ok);
-    EXPECT_EQ(gui::Dialogs().MessageBox("b", "询问：", gui::Buttons::YesNo, gui::Icon::Question), gui::Reply::No);
+    EXPECT_EQ(gui::Dialogs().MessageBox("a", "提示", gui::Buttons::Ok, gui::Icon::Info),
+              gui::Reply::Ok);
+    EXPECT_EQ(gui::Dialogs().MessageBox("b", "询问：", gui::Buttons::YesNo, gui::Icon::Question),
+              gui::Reply::No);
     EXPECT_EQ(gui::Dialogs().BrowseForFolder("请选择或者新建一个文件夹", ""), std::nullopt);
 
     const auto& shown = script.Shown();
@@ -75,7 +80,11 @@ TEST(FileDialogs, FilterAndDefaultExtension) {
               "图片文件 (*.bmp *.jpg *.gif *.png *.tiff *.jpeg)");
     EXPECT_EQ(S(gui::QtFilterOf("图片文件 *.jpg *.bmp|*.jpg;*.bmp|全部|*.*")),
               "图片文件 *.jpg *.bmp (*.jpg *.bmp);;全部 (*.*)");
-    struct Case { const char* path; const char* ext; const char* result; };
+    struct Case {
+        const char* path;
+        const char* ext;
+        const char* result;
+    };
     const Case cases[] = {
         {"/tmp/a", ".jpg", "/tmp/a.jpg"},
         {"/tmp/a.png", ".jpg", "/tmp/a.png"},
@@ -83,7 +92,8 @@ TEST(FileDialogs, FilterAndDefaultExtension) {
         {"/tmp/a", "", "/tmp/a"},
         {"/tmp/a", "bmp", "/tmp/a.bmp"},
     };
-    for (const Case& c : cases) EXPECT_EQ(S(gui::WithDefaultExtension(c.path, c.ext)), c.result) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(S(gui::WithDefaultExtension(c.path, c.ext)), c.result) << c.path;
 }
 
 // The real save dialog: the filter shows the program's label once, and a name in a folder
@@ -135,7 +145,8 @@ TEST(RealMessageBox, ShowsCaptionLineBreaksAndYesNo) {
         for (QAbstractButton* b : box->buttons()) buttons << b->text();
         box->buttons().first()->click();  // 是
     });
-    const gui::Reply reply = gui::Dialogs().MessageBox("第一行\r\n第二行", "询问", gui::Buttons::YesNo, gui::Icon::Question);
+    const gui::Reply reply = gui::Dialogs().MessageBox("第一行\r\n第二行", "询问",
+                                                       gui::Buttons::YesNo, gui::Icon::Question);
     EXPECT_EQ(reply, gui::Reply::Yes);
     EXPECT_EQ(S(title), "询问");
     EXPECT_EQ(S(text), "第一行\n第二行");
@@ -155,12 +166,15 @@ TEST(QtTranslations, StandardDialogsSpeakChinese) {
     auto* lookIn = dlg.findChild<QLabel*>(QStringLiteral("lookInLabel"));
     ASSERT_NE(lookIn, nullptr);
     EXPECT_NE(S(lookIn->text()), "Look in:");
-    EXPECT_TRUE(lookIn->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+    EXPECT_TRUE(
+        lookIn->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
         << S(lookIn->text());
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     EXPECT_NE(S(box.button(QMessageBox::Yes)->text()), "&Yes");
-    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+    EXPECT_TRUE(box.button(QMessageBox::Yes)
+                    ->text()
+                    .contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
         << S(box.button(QMessageBox::Yes)->text());
 }
 

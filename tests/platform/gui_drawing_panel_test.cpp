@@ -1,6 +1,6 @@
 // Drawing panels: GDI drawing rules, client area, copying, pictures as BMP bytes.
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/geometry.h"
@@ -42,24 +42,27 @@ TEST(DrawingPanel, LinesExcludeTheirEndPoint) {
     panel.LineTo(8, 9);
     EXPECT_EQ(panel.Pixel(2, 5), QColor(Qt::red));
     EXPECT_EQ(panel.Pixel(7, 5), QColor(Qt::red));
-    EXPECT_EQ(panel.Pixel(8, 5), QColor(Qt::red));   // drawn by the second line's start
+    EXPECT_EQ(panel.Pixel(8, 5), QColor(Qt::red));  // drawn by the second line's start
     EXPECT_EQ(panel.Pixel(8, 8), QColor(Qt::red));
-    EXPECT_EQ(panel.Pixel(8, 9), QColor(Qt::white)); // the last end point stays
+    EXPECT_EQ(panel.Pixel(8, 9), QColor(Qt::white));  // the last end point stays
     EXPECT_EQ(panel.CurrentPoint(), QPoint(8, 9));
-    panel.Line(10, 10, 10, 10);                       // an empty line draws nothing
+    panel.Line(10, 10, 10, 10);  // an empty line draws nothing
     EXPECT_EQ(panel.Pixel(10, 10), QColor(Qt::white));
 }
 
 // Lines whose ends lie far outside the panel (a frame outline around a huge output size) draw
 // exactly their pixels inside it, in either direction, with the end point still left out.
 TEST(DrawingPanel, LinesWithFarAwayEndsDrawTheirPixelsInside) {
-    struct Case { int x1, y1, x2, y2; QPoint inked, blank; };
+    struct Case {
+        int x1, y1, x2, y2;
+        QPoint inked, blank;
+    };
     const Case cases[] = {
         {-2000000000, 5, 2000000000, 5, {19, 5}, {0, 6}},
         {2000000000, 5, -2000000000, 5, {0, 5}, {19, 6}},
         {4, -2000000000, 4, 2000000000, {4, 19}, {5, 0}},
         {4, 2000000000, 4, -2000000000, {4, 0}, {5, 19}},
-        {-2000000000, 7, 12, 7, {11, 7}, {12, 7}},    // the end point inside stays blank
+        {-2000000000, 7, 12, 7, {11, 7}, {12, 7}},  // the end point inside stays blank
         {12, 2000000000, 12, 3, {12, 4}, {12, 3}},
     };
     for (const Case& c : cases) {
@@ -133,7 +136,11 @@ TEST(DrawingPanel, CopyIsClippedToBothPanels) {
     dst.setBackgroundColour(Qt::white);
     dst.Clear();
 
-    struct Case { int sx, sy, dx, dy, w, h; QPoint probe; QColor expected; };
+    struct Case {
+        int sx, sy, dx, dy, w, h;
+        QPoint probe;
+        QColor expected;
+    };
     const Case cases[] = {
         // omitted size = the source's client size; clipped at the destination's edge
         {0, 0, 2, 2, -1, -1, {7, 7}, QColor(100, 100, 0)},
@@ -189,18 +196,17 @@ TEST(DrawingPanel, PictureBytesAreExactlyTheBmpFile) {
     panel.SetPixel(2, 1, QColor(40, 50, 60));
     const std::vector<uint8_t> header = {
         'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-        24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        40,  0,   0,  0, 3, 0, 0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,
+        24,  0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0};
     std::vector<uint8_t> expected = header;
-    for (uint8_t b : {3, 2, 1, 3, 2, 1, 60, 50, 40, 0, 0, 0,     // bottom row first
-                      30, 20, 10, 3, 2, 1, 3, 2, 1, 0, 0, 0})
+    for (uint8_t b : {3,  2,  1,  3, 2, 1, 60, 50, 40, 0, 0, 0,  // bottom row first
+                      30, 20, 10, 3, 2, 1, 3,  2,  1,  0, 0, 0})
         expected.push_back(b);
     EXPECT_EQ(panel.Picture(), expected);
 
     const std::vector<uint8_t> empty = {
-        'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-        40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+        0,   24,  0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(panel.Picture(0, 5), empty);
     panel.resize(0, 0);
     EXPECT_EQ(panel.Picture(), empty);
@@ -232,7 +238,8 @@ TEST(DrawingPanel, PanelWithoutBitmapShowsItsParentsBitmapAtItsPlace) {
 TEST(DrawingPanel, StretchedPictureIsAreaAveragedWhenShrinking) {
     QImage stripes(40, 40, QImage::Format_RGB32);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) stripes.setPixel(x, y, (x % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        for (int x = 0; x < 40; ++x)
+            stripes.setPixel(x, y, (x % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     gui::DrawingPanel panel;
     panel.resize(10, 10);
     panel.DrawPictureStretched(stripes, QRect(0, 0, 10, 10));

@@ -1,10 +1,10 @@
 // Edit boxes: change, character, spin and focus-loss rules.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
-#include <gtest/gtest.h>
 
 #include "platform/gui/edit_box.h"
 #include "platform/gui/form_window.h"
@@ -63,8 +63,8 @@ TEST_F(EditBoxFixture, NoChangeWhileEventsAreHeld) {
 
 TEST_F(EditBoxFixture, CharacterHandlerDropsAndReplaces) {
     box->SetCharHandler([](int ch) {
-        if (ch == 'x') return 0;           // dropped
-        if (ch == 'a') return int('A');    // replaced
+        if (ch == 'x') return 0;         // dropped
+        if (ch == 'a') return int('A');  // replaced
         return ch;
     });
     QTest::keyClicks(box, "axbx");
@@ -73,7 +73,11 @@ TEST_F(EditBoxFixture, CharacterHandlerDropsAndReplaces) {
 }
 
 TEST_F(EditBoxFixture, NumericBoxesTakeOnlyTheirCharacters) {
-    struct Case { gui::EditBox::Mode mode; const char* typed; const char* kept; };
+    struct Case {
+        gui::EditBox::Mode mode;
+        const char* typed;
+        const char* kept;
+    };
     const Case cases[] = {
         {gui::EditBox::Integer32, "1a2.3-", "123-"},
         {gui::EditBox::Double, "1a2.3-e", "12.3-"},
@@ -88,14 +92,15 @@ TEST_F(EditBoxFixture, NumericBoxesTakeOnlyTheirCharacters) {
 }
 
 TEST_F(EditBoxFixture, PastedTextMustHoldOnlyTheBoxsCharacters) {
-    struct Case { gui::EditBox::Mode mode; const char* pasted; const char* kept; };
+    struct Case {
+        gui::EditBox::Mode mode;
+        const char* pasted;
+        const char* kept;
+    };
     const Case cases[] = {
-        {gui::EditBox::Integer32, "12ab", ""},
-        {gui::EditBox::Integer32, "-120", "-120"},
-        {gui::EditBox::Integer32, "1.5", ""},
-        {gui::EditBox::Double, "30.5", "30.5"},
-        {gui::EditBox::Double, "3e5", ""},
-        {gui::EditBox::Text, "12ab", "12ab"},
+        {gui::EditBox::Integer32, "12ab", ""}, {gui::EditBox::Integer32, "-120", "-120"},
+        {gui::EditBox::Integer32, "1.5", ""},  {gui::EditBox::Double, "30.5", "30.5"},
+        {gui::EditBox::Double, "3e5", ""},     {gui::EditBox::Text, "12ab", "12ab"},
     };
     for (const Case& c : cases) {
         box->setMode(c.mode);
@@ -121,7 +126,11 @@ TEST_F(EditBoxFixture, EnterGoesThroughTheCharacterHandler) {
 }
 
 TEST_F(EditBoxFixture, FocusLossNormalisesNumbers) {
-    struct Case { gui::EditBox::Mode mode; const char* text; const char* normal; };
+    struct Case {
+        gui::EditBox::Mode mode;
+        const char* text;
+        const char* normal;
+    };
     const Case cases[] = {
         {gui::EditBox::Integer32, "0012", "12"},
         {gui::EditBox::Integer32, "0", ""},

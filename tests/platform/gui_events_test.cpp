@@ -1,9 +1,9 @@
 // Event hooks: vetoes, Windows key codes, client coordinates, wheel notches, held events.
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/events.h"
@@ -25,29 +25,23 @@ struct HookFixture : ::testing::Test {
 };
 
 TEST(VirtualKeys, KeypadAndMainKeyboardCodes) {
-    struct Case { int key; Qt::KeyboardModifiers mods; int vk; };
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int vk;
+    };
     const Case cases[] = {
-        {Qt::Key_7, Qt::KeypadModifier, 55},
-        {Qt::Key_0, Qt::KeypadModifier, 48},
-        {Qt::Key_Minus, Qt::KeypadModifier, 189},
-        {Qt::Key_Period, Qt::KeypadModifier, 190},
-        {Qt::Key_Comma, Qt::KeypadModifier, 190},   // the decimal key of a comma layout
-        {Qt::Key_Comma, Qt::NoModifier, 188},
-        {Qt::Key_Slash, Qt::KeypadModifier, 191},
-        {Qt::Key_Plus, Qt::KeypadModifier, 107},
-        {Qt::Key_Asterisk, Qt::KeypadModifier, 106},
-        {Qt::Key_Minus, Qt::NoModifier, 189},
-        {Qt::Key_Equal, Qt::NoModifier, 187},
-        {Qt::Key_Plus, Qt::ShiftModifier, 187},
-        {Qt::Key_V, Qt::ControlModifier, 86},
-        {Qt::Key_Left, Qt::NoModifier, 37},
-        {Qt::Key_Up, Qt::NoModifier, 38},
-        {Qt::Key_Right, Qt::NoModifier, 39},
-        {Qt::Key_Down, Qt::NoModifier, 40},
-        {Qt::Key_Return, Qt::NoModifier, 13},
-        {Qt::Key_Enter, Qt::KeypadModifier, 13},
-        {Qt::Key_Escape, Qt::NoModifier, 27},
-        {Qt::Key_F1, Qt::NoModifier, 112},
+        {Qt::Key_7, Qt::KeypadModifier, 55},      {Qt::Key_0, Qt::KeypadModifier, 48},
+        {Qt::Key_Minus, Qt::KeypadModifier, 189}, {Qt::Key_Period, Qt::KeypadModifier, 190},
+        {Qt::Key_Comma, Qt::KeypadModifier, 190},  // the decimal key of a comma layout
+        {Qt::Key_Comma, Qt::NoModifier, 188},     {Qt::Key_Slash, Qt::KeypadModifier, 191},
+        {Qt::Key_Plus, Qt::KeypadModifier, 107},  {Qt::Key_Asterisk, Qt::KeypadModifier, 106},
+        {Qt::Key_Minus, Qt::NoModifier, 189},     {Qt::Key_Equal, Qt::NoModifier, 187},
+        {Qt::Key_Plus, Qt::ShiftModifier, 187},   {Qt::Key_V, Qt::ControlModifier, 86},
+        {Qt::Key_Left, Qt::NoModifier, 37},       {Qt::Key_Up, Qt::NoModifier, 38},
+        {Qt::Key_Right, Qt::NoModifier, 39},      {Qt::Key_Down, Qt::NoModifier, 40},
+        {Qt::Key_Return, Qt::NoModifier, 13},     {Qt::Key_Enter, Qt::KeypadModifier, 13},
+        {Qt::Key_Escape, Qt::NoModifier, 27},     {Qt::Key_F1, Qt::NoModifier, 112},
         {Qt::Key_Delete, Qt::NoModifier, 46},
     };
     for (const Case& c : cases) EXPECT_EQ(gui::VirtualKeyOf(c.key, c.mods), c.vk) << c.key;
@@ -73,7 +67,8 @@ TEST_F(HookFixture, KeyHookSeesKeypadCodesAndVetoesDefaultHandling) {
     QTest::keyClick(edit, Qt::Key_5, Qt::KeypadModifier);
     QTest::keyClick(edit, Qt::Key_Minus);
     QTest::keyClick(edit, Qt::Key_A, Qt::ShiftModifier);
-    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{189, 0}, {53, 0}, {189, 0}, {16, 2}, {65, 2}}));
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<int, int>>{{189, 0}, {53, 0}, {189, 0}, {16, 2}, {65, 2}}));
     EXPECT_EQ(edit->text(), "5a");
 }
 
@@ -83,9 +78,18 @@ TEST_F(HookFixture, MouseHooksGetClientPixelsOfAPanelWithAnEdge) {
     panel->setGeometry(10, 10, 100, 80);
     panel->show();
     std::vector<std::tuple<char, int, int, int, int>> seen;
-    gui::OnMouseDown(panel, [&](int b, int m, int x, int y) { seen.emplace_back('d', b, m, x, y); return true; });
-    gui::OnMouseMove(panel, [&](int b, int m, int x, int y) { seen.emplace_back('m', b, m, x, y); return true; });
-    gui::OnMouseUp(panel, [&](int b, int m, int x, int y) { seen.emplace_back('u', b, m, x, y); return true; });
+    gui::OnMouseDown(panel, [&](int b, int m, int x, int y) {
+        seen.emplace_back('d', b, m, x, y);
+        return true;
+    });
+    gui::OnMouseMove(panel, [&](int b, int m, int x, int y) {
+        seen.emplace_back('m', b, m, x, y);
+        return true;
+    });
+    gui::OnMouseUp(panel, [&](int b, int m, int x, int y) {
+        seen.emplace_back('u', b, m, x, y);
+        return true;
+    });
     QTest::mouseMove(panel, QPoint(21, 31));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], std::make_tuple('m', 0, 0, 20, 30));
@@ -102,9 +106,18 @@ TEST_F(HookFixture, SecondPressOfADoubleClickIsNoMouseDown) {
     button->setGeometry(0, 0, 40, 40);
     button->show();
     QString seen;
-    gui::OnMouseDown(button, [&](int, int, int, int) { seen += 'd'; return true; });
-    gui::OnMouseUp(button, [&](int, int, int, int) { seen += 'u'; return true; });
-    gui::OnDoubleClick(button, [&](int, int, int, int) { seen += '2'; return true; });
+    gui::OnMouseDown(button, [&](int, int, int, int) {
+        seen += 'd';
+        return true;
+    });
+    gui::OnMouseUp(button, [&](int, int, int, int) {
+        seen += 'u';
+        return true;
+    });
+    gui::OnDoubleClick(button, [&](int, int, int, int) {
+        seen += '2';
+        return true;
+    });
     const QPoint at = button->mapTo(&window, QPoint(10, 10));
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_EQ(seen.toStdString(), "du2u");
@@ -130,17 +143,20 @@ TEST_F(HookFixture, WheelReportsWholeNotchesAndAccumulatesSmallDeltas) {
     panel->setGeometry(0, 0, 100, 100);
     panel->show();
     std::vector<int> notches;
-    gui::OnWheel(panel, [&](int n, int, int, int) { notches.push_back(n); return true; });
+    gui::OnWheel(panel, [&](int n, int, int, int) {
+        notches.push_back(n);
+        return true;
+    });
     auto send = [&](int delta) {
-        QWheelEvent e(QPointF(50, 50), panel->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(50, 50), panel->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(panel, &e);
     };
-    send(120);     // away from the user
+    send(120);  // away from the user
     send(-240);
     send(40);
     send(40);
-    send(50);      // 130 collected: one notch, 10 kept
+    send(50);  // 130 collected: one notch, 10 kept
     send(110);
     EXPECT_EQ(notches, (std::vector<int>{1, -2, 1, 1}));
 }
@@ -150,7 +166,10 @@ TEST_F(HookFixture, NoHookRunsWhileEventsAreHeld) {
     edit->show();
     edit->setFocus();
     int keys = 0;
-    gui::OnKeyDown(edit, [&](int, int) { ++keys; return false; });
+    gui::OnKeyDown(edit, [&](int, int) {
+        ++keys;
+        return false;
+    });
     {
         gui::HoldEvents hold;
         QTest::keyClick(edit, Qt::Key_A);

@@ -1,11 +1,11 @@
 // The fatal error box: shown with its caption and text, then the program ends with -1.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
-#include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -38,7 +38,10 @@ void EscapeFromHandler(const char* kind) {
 TEST(FatalChild, DISABLED_OutOfRange) { EscapeFromHandler("range"); }
 TEST(FatalChild, DISABLED_BadAlloc) { EscapeFromHandler("alloc"); }
 
-struct ChildRun { int exitCode; QString out; };
+struct ChildRun {
+    int exitCode;
+    QString out;
+};
 
 ChildRun RunChild(const char* test) {
     QProcess child;
@@ -51,7 +54,11 @@ ChildRun RunChild(const char* test) {
 }
 
 TEST(FatalError, EscapingErrorShowsTheBoxAndExitsWithMinusOne) {
-    struct Case { const char* test; const char* number; const char* message; };
+    struct Case {
+        const char* test;
+        const char* number;
+        const char* message;
+    };
     const Case cases[] = {
         {"DISABLED_OutOfRange", "9", "下标越界"},
         {"DISABLED_BadAlloc", "7", "内存溢出"},
@@ -67,6 +74,8 @@ TEST(FatalError, EscapingErrorShowsTheBoxAndExitsWithMinusOne) {
     }
 }
 
-TEST(FatalError, GuardPassesResultsThrough) { EXPECT_EQ(gui::Guard([] { return 42; }), 42); }
+TEST(FatalError, GuardPassesResultsThrough) {
+    EXPECT_EQ(gui::Guard([] { return 42; }), 42);
+}
 
 }  // namespace

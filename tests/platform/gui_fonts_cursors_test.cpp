@@ -1,7 +1,7 @@
 // Layout fonts map to the installed CJK font at exact pixel sizes; pointers are control state.
+#include <gtest/gtest.h>
 #include <QFontInfo>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "platform/gui/cursors.h"
 #include "platform/gui/fonts.h"
@@ -26,16 +26,31 @@ QByteArray TinyCursor() {
     auto le = [](QByteArray& b, uint32_t v, int n) {
         for (int i = 0; i < n; ++i) b.append(char((v >> (8 * i)) & 0xff));
     };
-    le(dib, 40, 4); le(dib, 2, 4); le(dib, 4, 4);  // height counts image and mask
-    le(dib, 1, 2); le(dib, 32, 2); le(dib, 0, 4); le(dib, 16 + 8, 4);
-    le(dib, 0, 4); le(dib, 0, 4); le(dib, 0, 4); le(dib, 0, 4);
+    le(dib, 40, 4);
+    le(dib, 2, 4);
+    le(dib, 4, 4);  // height counts image and mask
+    le(dib, 1, 2);
+    le(dib, 32, 2);
+    le(dib, 0, 4);
+    le(dib, 16 + 8, 4);
+    le(dib, 0, 4);
+    le(dib, 0, 4);
+    le(dib, 0, 4);
+    le(dib, 0, 4);
     for (int i = 0; i < 4; ++i) le(dib, 0xff000000u, 4);  // black, opaque
-    for (int i = 0; i < 2; ++i) le(dib, 0, 4);             // AND mask rows
+    for (int i = 0; i < 2; ++i) le(dib, 0, 4);            // AND mask rows
     QByteArray cur;
-    le(cur, 0, 2); le(cur, 2, 2); le(cur, 1, 2);
-    cur.append(char(2)); cur.append(char(2)); cur.append(char(0)); cur.append(char(0));
-    le(cur, 1, 2); le(cur, 0, 2);
-    le(cur, uint32_t(dib.size()), 4); le(cur, 22, 4);
+    le(cur, 0, 2);
+    le(cur, 2, 2);
+    le(cur, 1, 2);
+    cur.append(char(2));
+    cur.append(char(2));
+    cur.append(char(0));
+    cur.append(char(0));
+    le(cur, 1, 2);
+    le(cur, 0, 2);
+    le(cur, uint32_t(dib.size()), 4);
+    le(cur, 22, 4);
     return cur + dib;
 }
 

@@ -1,11 +1,11 @@
 // Form windows: the created -> moved -> resized -> shown order, synchronous resized on code
 // resizes, closing from code and by the user.
+#include <gtest/gtest.h>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
-#include <gtest/gtest.h>
 
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/edit_box.h"
@@ -51,8 +51,8 @@ TEST(FormWindow, LoadRunsCreatedMovedResizedThenShows) {
         self->setCentralWidget(central);
         box = new gui::EditBox(central);
         box->SetChangeHandler([&j] { j.Note("box changed"); });
-        box->SetTextFromCode("160");   // held: no event while the window is being created
-        self->resize(300, 200);        // held too
+        box->SetTextFromCode("160");  // held: no event while the window is being created
+        self->resize(300, 200);       // held too
         self->move(40, 30);
     });
     EXPECT_EQ(j.Text(), "created, moved, resized 300x200, shown");
@@ -76,8 +76,9 @@ TEST(FormWindow, CodeResizeInsideCreatedRaisesResizedAtOnceOnlyWhenTheSizeChange
             j.Note("after second resize");
         });
     });
-    EXPECT_EQ(j.Text(), "created, resized 586x360, after first resize, after second resize, moved, "
-                        "resized 586x360");
+    EXPECT_EQ(j.Text(),
+              "created, resized 586x360, after first resize, after second resize, moved, "
+              "resized 586x360");
     EXPECT_EQ(w->ClientSize(), QSize(586, 360));
     w->CloseFromCode();
     QApplication::processEvents();
@@ -115,7 +116,8 @@ TEST(FormWindow, ResizedHandlerRunsNestedFromAnotherHandler) {
         });
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->SetResizedHandler([&j, w] { j.Note(QStringLiteral("resized outer %1").arg(w->OuterWidth())); });
+    w->SetResizedHandler(
+        [&j, w] { j.Note(QStringLiteral("resized outer %1").arg(w->OuterWidth())); });
     width->SetTextFromCode("400");
     EXPECT_EQ(j.Text(), "width changed, resized outer 400, width handled");
     EXPECT_EQ(w->OuterSize(), QSize(400, 200));
@@ -184,7 +186,10 @@ TEST(FormWindow, CloseFromCodeRunsDestroyedWithoutTheCloseQuery) {
     Journal j;
     QPointer<gui::FormWindow> w = new gui::FormWindow;
     w->Load([&](gui::FormWindow* self) { Wire(self, j); });
-    w->SetCloseQueryHandler([&j] { j.Note("query"); return false; });
+    w->SetCloseQueryHandler([&j] {
+        j.Note("query");
+        return false;
+    });
     j.lines.clear();
     w->CloseFromCode();
     EXPECT_EQ(j.Text(), "destroyed");
@@ -199,7 +204,10 @@ TEST(FormWindow, UserCloseAsksTheCloseQueryAndFalseKeepsTheWindow) {
     bool allow = false;
     QPointer<gui::FormWindow> w = new gui::FormWindow;
     w->Load([&](gui::FormWindow* self) { Wire(self, j); });
-    w->SetCloseQueryHandler([&] { j.Note("query"); return allow; });
+    w->SetCloseQueryHandler([&] {
+        j.Note("query");
+        return allow;
+    });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     j.lines.clear();
     w->close();
@@ -241,8 +249,14 @@ TEST(FormWindow, ButtonPressedOnAPanelKeepsTheMouseUntilReleasedOutside) {
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     std::vector<std::tuple<char, int, int, int>> seen;
-    gui::OnMouseMove(panel, [&](int b, int, int x, int y) { seen.emplace_back('m', b, x, y); return true; });
-    gui::OnMouseUp(panel, [&](int b, int, int x, int y) { seen.emplace_back('u', b, x, y); return true; });
+    gui::OnMouseMove(panel, [&](int b, int, int x, int y) {
+        seen.emplace_back('m', b, x, y);
+        return true;
+    });
+    gui::OnMouseUp(panel, [&](int b, int, int x, int y) {
+        seen.emplace_back('u', b, x, y);
+        return true;
+    });
     QWindow* win = w->windowHandle();
     const QPoint origin = panel->mapTo(w, QPoint(0, 0));
     QTest::mousePress(win, Qt::LeftButton, {}, origin + QPoint(50, 50));

@@ -1,5 +1,6 @@
 // On a screen with twice as many device pixels per logical pixel, sizes stay exact: a window's
 // client size, a panel's bitmap and its picture are in logical pixels.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
@@ -7,7 +8,6 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
-#include <gtest/gtest.h>
 
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/form_window.h"
@@ -50,7 +50,8 @@ TEST(HiDpiChild, DISABLED_Measure) {
     // The bottom-right pixel of the framed block, in the file's first (bottom) row.
     const size_t last = Le32(bmp, 10) + 159 * 3;
     std::printf("corner=%d,%d,%d\n", bmp[last + 2], bmp[last + 1], bmp[last]);
-    std::printf("line=%d\n", view->Pixel(149, 0) == QColor(Qt::black) && view->Pixel(150, 0) == QColor(Qt::white));
+    std::printf("line=%d\n", view->Pixel(149, 0) == QColor(Qt::black) &&
+                                 view->Pixel(150, 0) == QColor(Qt::white));
     std::fflush(stdout);
     w->CloseFromCode();
 }
@@ -68,8 +69,9 @@ TEST(HiDpi, SizesStayExactAtScaleFactorTwo) {
     ASSERT_TRUE(child.waitForFinished(30000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    for (const char* line : {"ratio=2.0\n", "client=586x360\n", "bitmap=200x100\n", "picture=160x50\n",
-                             "viewpicture=200x100\n", "corner=0,0,255\n", "line=1\n"}) {
+    for (const char* line :
+         {"ratio=2.0\n", "client=586x360\n", "bitmap=200x100\n", "picture=160x50\n",
+          "viewpicture=200x100\n", "corner=0,0,255\n", "line=1\n"}) {
         EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << " in\n" << out.toStdString();
     }
 }

@@ -1,9 +1,9 @@
 // Pointer without capture: held moves and the release of a routed widget reach the control
 // under the pointer; a held press that ends elsewhere is reported once.
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include "platform/gui/events.h"
 
@@ -61,15 +61,17 @@ struct RoutingFixture : ::testing::Test {
 
 TEST_F(RoutingFixture, HeldMovesAndTheReleaseGoToTheControlUnderThePointer) {
     QTest::mousePress(Win(), Qt::LeftButton, {}, QPoint(20, 20));
-    QTest::mouseMove(Win(), QPoint(30, 25));        // over the source: its own
-    QTest::mouseMove(Win(), QPoint(160, 30));       // over the neighbour
-    QTest::mouseMove(Win(), QPoint(160, 130));      // over a control without hooks: nobody
-    QTest::mouseMove(Win(), QPoint(410, 20));       // over the other window's control
-    QTest::mouseMove(Win(), QPoint(40, 40));        // back over the source
+    QTest::mouseMove(Win(), QPoint(30, 25));    // over the source: its own
+    QTest::mouseMove(Win(), QPoint(160, 30));   // over the neighbour
+    QTest::mouseMove(Win(), QPoint(160, 130));  // over a control without hooks: nobody
+    QTest::mouseMove(Win(), QPoint(410, 20));   // over the other window's control
+    QTest::mouseMove(Win(), QPoint(40, 40));    // back over the source
     QTest::mouseMove(Win(), QPoint(170, 40));
     QTest::mouseRelease(Win(), Qt::LeftButton, {}, QPoint(170, 40));
-    EXPECT_EQ(seen.log, (std::vector<std::string>{"source move 10,10", "source move 20,15", "other move 10,20", "second move 10,20",
-                                                  "source move 30,30", "other move 20,30", "other up 20,30"}));
+    EXPECT_EQ(seen.log,
+              (std::vector<std::string>{
+                  "source move 10,10", "source move 20,15", "other move 10,20", "second move 10,20",
+                  "source move 30,30", "other move 20,30", "other up 20,30"}));
     EXPECT_EQ(lost, 1);
 
     // Without a button the moves are plain hovers again.

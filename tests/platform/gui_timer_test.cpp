@@ -1,6 +1,6 @@
 // Window timers: same interval keeps the period, 0 stops, 16 ms granularity.
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "platform/gui/timer.h"
 

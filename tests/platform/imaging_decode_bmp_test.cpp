@@ -52,7 +52,8 @@ TEST(ImagingDecodeBmp, TwentyFourBitRowsOfEveryLengthRoundTrip) {
         SCOPED_TRACE(width);
         Image picture = imaging::MakeImage(width, 3);
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < width; ++x) picture.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x302010);
+            for (int x = 0; x < width; ++x)
+                picture.at(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x302010);
         Bytes bytes = imaging::EncodeBmp24(picture);
         ASSERT_EQ(bytes.size(), 54u + 3u * ((width * 3u + 3u) & ~3u));
         EXPECT_EQ(imaging::Decode(bytes).pixels, picture.pixels);

@@ -18,7 +18,8 @@ std::atomic<size_t> gLargestAllocation{0};
 
 void* operator new(size_t bytes) {
     size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
-    while (bytes > seen && !gLargestAllocation.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
+    while (bytes > seen &&
+           !gLargestAllocation.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
     }
     if (void* p = std::malloc(bytes ? bytes : 1)) return p;
     throw std::bad_alloc();

@@ -15,10 +15,8 @@ using namespace imaging_test;
 
 TEST(ImagingDecodeJpeg, ColourSpacesAndProgressiveFilesGiveTheQuadrants) {
     const JpegCase cases[] = {
-        {"YCbCr baseline", JCS_RGB, false},
-        {"YCbCr progressive", JCS_RGB, true},
-        {"grey", JCS_GRAYSCALE, false},
-        {"grey progressive", JCS_GRAYSCALE, true},
+        {"YCbCr baseline", JCS_RGB, false}, {"YCbCr progressive", JCS_RGB, true},
+        {"grey", JCS_GRAYSCALE, false},     {"grey progressive", JCS_GRAYSCALE, true},
         {"CMYK", JCS_CMYK, false},
     };
     for (const JpegCase& c : cases) {
@@ -35,7 +33,8 @@ TEST(ImagingDecodeJpeg, ColourSpacesAndProgressiveFilesGiveTheQuadrants) {
                 const uint32_t l = (R(want) * 299 + G(want) * 587 + B(want) * 114) / 1000;
                 want = 0xFF000000u | l << 16 | l << 8 | l;
             }
-            EXPECT_TRUE(Near(image.at(4 + 8 * (q % 2), 4 + 8 * (q / 2)), want, 12)) << "quadrant " << q;
+            EXPECT_TRUE(Near(image.at(4 + 8 * (q % 2), 4 + 8 * (q / 2)), want, 12))
+                << "quadrant " << q;
         }
         for (uint32_t p : image.pixels) ASSERT_EQ(p >> 24, 0xFFu);
     }

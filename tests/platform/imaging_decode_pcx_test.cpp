@@ -15,8 +15,11 @@ using namespace imaging_test;
 
 TEST(ImagingDecodePcx, EveryDepthGivesTheSamePicture) {
     const PcxCase cases[] = {
-        {"1-bit monochrome", 1, 1}, {"1 bit in 4 planes", 1, 4}, {"4-bit", 4, 1},
-        {"8-bit with palette", 8, 1}, {"24-bit", 8, 3},
+        {"1-bit monochrome", 1, 1},
+        {"1 bit in 4 planes", 1, 4},
+        {"4-bit", 4, 1},
+        {"8-bit with palette", 8, 1},
+        {"24-bit", 8, 3},
     };
     for (const PcxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -26,7 +29,8 @@ TEST(ImagingDecodePcx, EveryDepthGivesTheSamePicture) {
         ASSERT_EQ(image.width, 3);
         ASSERT_EQ(image.height, 2);
         if (c.bits * c.planes == 1) {
-            EXPECT_EQ(image.pixels, (std::vector<uint32_t>{kBlack, kWhite, kBlack, kWhite, kBlack, kWhite}));
+            EXPECT_EQ(image.pixels,
+                      (std::vector<uint32_t>{kBlack, kWhite, kBlack, kWhite, kBlack, kWhite}));
         } else {
             EXPECT_EQ(image.pixels, Expected(6));
         }
@@ -38,7 +42,8 @@ TEST(ImagingDecodePcx, EveryDepthGivesTheSamePicture) {
     carried.insert(carried.end(), {0xC3, 0x01, 0x02});  // 1 1 | 1 2
     const Image image = imaging::Decode(carried);
     ASSERT_EQ(image.width, 2);
-    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF010101u, 0xFF010101u, 0xFF010101u, 0xFF020202u}));
+    EXPECT_EQ(image.pixels,
+              (std::vector<uint32_t>{0xFF010101u, 0xFF010101u, 0xFF010101u, 0xFF020202u}));
 
     const Bytes good = MakePcx({"", 8, 3});
     Bytes cut(good.begin(), good.end() - 2);

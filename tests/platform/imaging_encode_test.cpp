@@ -21,7 +21,8 @@ Image FewColours(int width, int height) {
     Image image = imaging::MakeImage(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.at(x, y) = 0xFF000000u | static_cast<uint32_t>((x * 40) << 16 | (y * 50) << 8 | ((x + y) % 3) * 100);
+            image.at(x, y) = 0xFF000000u | static_cast<uint32_t>((x * 40) << 16 | (y * 50) << 8 |
+                                                                 ((x + y) % 3) * 100);
     return image;
 }
 
@@ -30,8 +31,9 @@ Image Gradient(int width, int height) {
     Image image = imaging::MakeImage(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.at(x, y) = 0xFF000000u | static_cast<uint32_t>((x * 255 / (width - 1)) << 16 |
-                                                                 (y * 255 / (height - 1)) << 8 | 0x40);
+            image.at(x, y) =
+                0xFF000000u | static_cast<uint32_t>((x * 255 / (width - 1)) << 16 |
+                                                    (y * 255 / (height - 1)) << 8 | 0x40);
     return image;
 }
 
@@ -52,7 +54,8 @@ TEST(ImagingEncode, EveryEncoderGivesAFileThatDecodesToThePicture) {
     for (const auto& [w, h] : {std::pair{7, 5}, std::pair{1, 1}, std::pair{6, 3}}) {
         const Image picture = FewColours(w, h);
         for (const Encoder& encoder : kEncoders) {
-            SCOPED_TRACE(std::string(encoder.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+            SCOPED_TRACE(std::string(encoder.name) + " " + std::to_string(w) + "x" +
+                         std::to_string(h));
             const Bytes file = encoder.encode(picture);
             ASSERT_FALSE(file.empty());
             EXPECT_EQ(imaging::SniffFormat(file.data(), file.size()), encoder.format);
@@ -77,7 +80,7 @@ TEST(ImagingEncode, GifOfManyColoursKeepsTheSizeAndStaysClose) {
             error += std::abs(static_cast<int>((picture.pixels[i] >> shift) & 0xFF) -
                               static_cast<int>((back.pixels[i] >> shift) & 0xFF));
     EXPECT_LT(error / (picture.pixels.size() * 3), 6.0);  // mean error per channel
-    EXPECT_EQ(imaging::EncodeGif(picture), file);          // the same picture, the same file
+    EXPECT_EQ(imaging::EncodeGif(picture), file);         // the same picture, the same file
 }
 
 TEST(ImagingEncode, PngKeepsTranslucency) {
@@ -98,13 +101,15 @@ TEST(ImagingEncode, Bmp24LayoutIsBottomUpWithRowsFilledOut) {
     picture.at(0, 1) = 0xFFAABBCCu;  // bottom left
     const Bytes file = imaging::EncodeBmp24(picture);
     ASSERT_EQ(file.size(), 54u + 2 * 12);
-    auto le32 = [&](size_t at) { return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24; };
+    auto le32 = [&](size_t at) {
+        return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24;
+    };
     EXPECT_EQ(le32(2), 78);   // file size
     EXPECT_EQ(le32(10), 54);  // pixels offset
     EXPECT_EQ(le32(14), 40);
-    EXPECT_EQ(le32(22), 2);   // positive height: bottom row first
+    EXPECT_EQ(le32(22), 2);  // positive height: bottom row first
     EXPECT_EQ(file[28], 24);
-    EXPECT_EQ(le32(34), 24);  // image size
+    EXPECT_EQ(le32(34), 24);    // image size
     EXPECT_EQ(file[54], 0xCC);  // bottom-left pixel first, as B, G, R
     EXPECT_EQ(file[55], 0xBB);
     EXPECT_EQ(file[56], 0xAA);

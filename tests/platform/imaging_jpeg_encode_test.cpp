@@ -1,17 +1,17 @@
 // JPEG files made in memory: colours survive in the right channels, quality is clamped,
 // the bounded encode either gives exactly the unbounded file or nothing, failures give
 // empty bytes.
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
-#include "common/test_support.h"
 #include "platform/imaging/jpeg_prepared.h"
 #include "platform/imaging/jpeg_size_floor.h"
 
@@ -29,10 +29,10 @@ Image Quadrants(int w, int h) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const bool right = x >= w / 2, bottom = y >= h / 2;
-            uint32_t c = !right && !bottom ? 0xFFFF0000u   // red
+            uint32_t c = !right && !bottom  ? 0xFFFF0000u  // red
                          : right && !bottom ? 0xFF00FF00u  // green
                          : !right           ? 0xFF0000FFu  // blue
-                                            : 0xFFFFFFFFu; // white
+                                            : 0xFFFFFFFFu;           // white
             image.at(x, y) = c;
         }
     }
@@ -47,7 +47,8 @@ Image Texture(int w, int h) {
         for (int x = 0; x < w; ++x) {
             seed = seed * 1103515245u + 12345u;
             const uint32_t noise = (seed >> 16) & 0x3F;
-            const uint32_t r = (x * 3 + noise) & 0xFF, g = (y * 5 + noise) & 0xFF, b = ((x ^ y) + noise) & 0xFF;
+            const uint32_t r = (x * 3 + noise) & 0xFF, g = (y * 5 + noise) & 0xFF,
+                           b = ((x ^ y) + noise) & 0xFF;
             image.at(x, y) = 0xFF000000u | (r << 16) | (g << 8) | b;
         }
     }
@@ -72,7 +73,8 @@ TEST(ImagingJpegEncode, ColoursComeBackInTheirOwnChannels) {
         int x, y;
         uint32_t expected;
     };
-    const Probe probes[] = {{4, 4, 0xFFFF0000u}, {32, 4, 0xFF00FF00u}, {4, 19, 0xFF0000FFu}, {32, 19, 0xFFFFFFFFu}};
+    const Probe probes[] = {
+        {4, 4, 0xFFFF0000u}, {32, 4, 0xFF00FF00u}, {4, 19, 0xFF0000FFu}, {32, 19, 0xFFFFFFFFu}};
     for (const Probe& p : probes) {
         const uint32_t got = back.at(p.x, p.y);
         for (int shift : {16, 8, 0}) {
@@ -104,8 +106,8 @@ TEST(ImagingJpegEncode, BoundedEncodeGivesTheWholeFileOrNothing) {
             size_t limit;
             bool fits;
         };
-        const Case cases[] = {{n, true}, {n + 1, true}, {n - 1, false}, {n / 2, false},
-                              {0, false}, {SIZE_MAX, true}};
+        const Case cases[] = {{n, true},      {n + 1, true}, {n - 1, false},
+                              {n / 2, false}, {0, false},    {SIZE_MAX, true}};
         for (const Case& c : cases) {
             bool tooLarge = !c.fits;
             const Bytes got = imaging::EncodeJpegWithin(image, quality, c.limit, &tooLarge);
@@ -138,7 +140,8 @@ TEST(ImagingJpegEncode, PicturesThatCannotBeEncodedGiveEmptyBytes) {
     // An encode nobody waits for any more stops without a file and is not "too large".
     const std::atomic<bool> cancel{true};
     bool tooLarge = true;
-    EXPECT_TRUE(imaging::EncodeJpegWithin(Texture(64, 48), 80, SIZE_MAX, &tooLarge, &cancel).empty());
+    EXPECT_TRUE(
+        imaging::EncodeJpegWithin(Texture(64, 48), 80, SIZE_MAX, &tooLarge, &cancel).empty());
     EXPECT_FALSE(tooLarge);
     const std::atomic<bool> carryOn{false};
     EXPECT_EQ(imaging::EncodeJpegWithin(Texture(64, 48), 80, SIZE_MAX, nullptr, &carryOn),
@@ -185,12 +188,15 @@ TEST(ImagingJpegEncode, APreparedPictureGivesEncodeJpegsFilesAtEveryQuality) {
         for (int quality = 0; quality <= 100; quality += large ? 7 : 1) {
             const Bytes want = imaging::EncodeJpeg(p.image, quality);
             ASSERT_FALSE(want.empty());
-            ASSERT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr), want) << p.name << " quality " << quality;
+            ASSERT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr), want)
+                << p.name << " quality " << quality;
             // Bounded: the whole file when it fits, nothing (and "too large") when it does not.
             bool tooLarge = true;
-            EXPECT_EQ(prepared.Encode(quality, want.size(), &tooLarge), want) << p.name << " " << quality;
+            EXPECT_EQ(prepared.Encode(quality, want.size(), &tooLarge), want)
+                << p.name << " " << quality;
             EXPECT_FALSE(tooLarge);
-            EXPECT_TRUE(prepared.Encode(quality, want.size() - 1, &tooLarge).empty()) << p.name << " " << quality;
+            EXPECT_TRUE(prepared.Encode(quality, want.size() - 1, &tooLarge).empty())
+                << p.name << " " << quality;
             EXPECT_TRUE(tooLarge);
         }
     }
@@ -208,7 +214,8 @@ TEST(ImagingJpegEncode, APreparedPictureGivesEncodeJpegsFilesAtEveryQuality) {
 // Zero bytes stuffed after 0xFF in the coded data of one of our files (one scan).
 size_t StuffedBytes(const Bytes& file) {
     size_t at = 2;
-    while (at + 4 <= file.size() && !(file[at] == 0xFF && file[at + 1] == 0xDA)) at += 2 + (file[at + 2] << 8 | file[at + 3]);
+    while (at + 4 <= file.size() && !(file[at] == 0xFF && file[at + 1] == 0xDA))
+        at += 2 + (file[at + 2] << 8 | file[at + 3]);
     if (at + 4 > file.size()) return SIZE_MAX;
     at += 2 + (file[at + 2] << 8 | file[at + 3]);
     size_t stuffed = 0;
@@ -225,8 +232,10 @@ TEST(ImagingJpegEncode, APlanKnowsTheFileSizeBarTheStuffedBytes) {
             imaging::PreparedJpeg::Coding coding;
             ASSERT_TRUE(prepared.Plan(quality, &coding, 4)) << p.name;
             const Bytes file = prepared.Encode(quality, SIZE_MAX, nullptr);
-            EXPECT_EQ(coding.unstuffedBytes, file.size() - StuffedBytes(file)) << p.name << " quality " << quality;
-            EXPECT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr, nullptr, &coding), file) << p.name << " " << quality;
+            EXPECT_EQ(coding.unstuffedBytes, file.size() - StuffedBytes(file))
+                << p.name << " quality " << quality;
+            EXPECT_EQ(prepared.Encode(quality, SIZE_MAX, nullptr, nullptr, &coding), file)
+                << p.name << " " << quality;
             // Bounded: a file that fits is never given up on; one far past the bound may be,
             // with a floor that is past the bound and not past the file.
             imaging::PreparedJpeg::Coding fits, half;
@@ -254,13 +263,14 @@ TEST(ImagingJpegEncode, SizeFloorIsNeverAboveTheFileAtAnyQualityOfRealPictures) 
         ASSERT_TRUE(prepared.LearnFloor(&whole, 1));
         ASSERT_TRUE(prepared.LearnFloor(&bands, 3));
         for (int quality = 0; quality <= 100; ++quality) {
-            const size_t floor = imaging::JpegSizeFloor::AtQuality(whole.data(), whole.size(), quality);
+            const size_t floor =
+                imaging::JpegSizeFloor::AtQuality(whole.data(), whole.size(), quality);
             const size_t file = imaging::EncodeJpeg(p.image, quality).size();
             EXPECT_GT(floor, 0u);
             EXPECT_LE(floor, file) << p.name << " quality " << quality;
             // With the DC codes counted it is higher, and still not past the file.
-            const size_t withDc =
-                imaging::JpegSizeFloor::AtQuality(whole.data(), whole.size(), quality, prepared.DcBits(quality));
+            const size_t withDc = imaging::JpegSizeFloor::AtQuality(
+                whole.data(), whole.size(), quality, prepared.DcBits(quality));
             EXPECT_GE(withDc, floor) << p.name << " quality " << quality;
             EXPECT_LE(withDc, file) << p.name << " quality " << quality;
             EXPECT_EQ(imaging::JpegSizeFloor::AtQuality(bands.data(), bands.size(), quality), floor)

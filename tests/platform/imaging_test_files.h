@@ -60,8 +60,8 @@ inline uint8_t G(uint32_t c) { return (c >> 8) & 0xFF; }
 inline uint8_t B(uint32_t c) { return c & 0xFF; }
 
 inline ::testing::AssertionResult Near(uint32_t got, uint32_t want, int tolerance) {
-    const int d[4] = {int(got >> 24) - int(want >> 24), int(R(got)) - R(want), int(G(got)) - G(want),
-                      int(B(got)) - B(want)};
+    const int d[4] = {int(got >> 24) - int(want >> 24), int(R(got)) - R(want),
+                      int(G(got)) - G(want), int(B(got)) - B(want)};
     for (int v : d)
         if (v > tolerance || v < -tolerance) {
             char text[80];
@@ -122,7 +122,8 @@ inline Bytes MakeBmp(const BmpCase& c) {
     const int colours = c.bpp == 1 ? 2 : 6;
     if (c.bpp <= 8) {
         for (int i = 0; i < colours; ++i) {
-            info.push_back(B(kColours[i])), info.push_back(G(kColours[i])), info.push_back(R(kColours[i]));
+            info.push_back(B(kColours[i])), info.push_back(G(kColours[i])),
+                info.push_back(R(kColours[i]));
             if (!core) info.push_back(0);
         }
     }
@@ -135,15 +136,23 @@ inline Bytes MakeBmp(const BmpCase& c) {
             const int index = kIndex[y][x] % colours;
             const uint32_t colour = kColours[index];
             switch (c.bpp) {
-            case 1: row[x / 8] |= index << (7 - x % 8); break;
-            case 4: row[x / 2] |= index << (x % 2 ? 0 : 4); break;
-            case 8: row[x] = index; break;
+            case 1:
+                row[x / 8] |= index << (7 - x % 8);
+                break;
+            case 4:
+                row[x / 2] |= index << (x % 2 ? 0 : 4);
+                break;
+            case 8:
+                row[x] = index;
+                break;
             case 16: {
                 const uint32_t v = PackMasked(colour, masks);
                 row[2 * x] = v & 0xFF, row[2 * x + 1] = v >> 8;
                 break;
             }
-            case 24: row[3 * x] = B(colour), row[3 * x + 1] = G(colour), row[3 * x + 2] = R(colour); break;
+            case 24:
+                row[3 * x] = B(colour), row[3 * x + 1] = G(colour), row[3 * x + 2] = R(colour);
+                break;
             case 32: {
                 const uint32_t v = PackMasked(colour, masks);
                 for (int i = 0; i < 4; ++i) row[4 * x + i] = (v >> (8 * i)) & 0xFF;
@@ -196,7 +205,9 @@ inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
                 row[x] = (R(colour) * 299 + G(colour) * 587 + B(colour) * 114) / 1000;
             } else if (c.input == JCS_CMYK) {
                 const int k = 255 - std::max({R(colour), G(colour), B(colour)});
-                const auto ink = [&](int v) { return k == 255 ? 0 : (255 - v - k) * 255 / (255 - k); };
+                const auto ink = [&](int v) {
+                    return k == 255 ? 0 : (255 - v - k) * 255 / (255 - k);
+                };
                 row[4 * x] = 255 - ink(R(colour));
                 row[4 * x + 1] = 255 - ink(G(colour));
                 row[4 * x + 2] = 255 - ink(B(colour));
@@ -239,7 +250,8 @@ inline Bytes MakePng(int w, int h, const std::vector<uint8_t>& rgba) {
 }
 
 // Opaque red, fully transparent (black underneath), half-transparent black, opaque blue.
-inline const std::vector<uint8_t> kAlphaPixels = {255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 128, 0, 0, 255, 255};
+inline const std::vector<uint8_t> kAlphaPixels = {255, 0, 0, 255, 0, 0, 0,   0,
+                                                  0,   0, 0, 128, 0, 0, 255, 255};
 
 inline const std::vector<uint32_t> kAlphaOverWhite = {kRed, kWhite, 0xFF7F7F7Fu, kBlue};
 
@@ -267,8 +279,10 @@ inline Bytes MakePlainPng(int bitDepth, int colourType, int channels, uint16_t s
     const int bytesPerSample = bitDepth / 8;
     Bytes row(static_cast<size_t>(w) * channels * bytesPerSample);
     for (size_t i = 0; i < row.size(); i += bytesPerSample) {
-        if (bytesPerSample == 2) row[i] = sample >> 8, row[i + 1] = sample & 0xFF;
-        else row[i] = static_cast<uint8_t>(sample);
+        if (bytesPerSample == 2)
+            row[i] = sample >> 8, row[i + 1] = sample & 0xFF;
+        else
+            row[i] = static_cast<uint8_t>(sample);
     }
     for (int y = 0; y < h; ++y) png_write_row(png, row.data());
     png_write_end(png, info);
@@ -343,7 +357,8 @@ inline Bytes MakeTiff(const std::vector<std::vector<uint8_t>>& pages, int sample
 }
 
 // An icon's bitmap: 40-byte header with doubled height, colour rows bottom-up, AND mask.
-inline Bytes IconDib(int w, int h, int bpp, const std::vector<uint32_t>& argb, const std::vector<bool>& masked) {
+inline Bytes IconDib(int w, int h, int bpp, const std::vector<uint32_t>& argb,
+                     const std::vector<bool>& masked) {
     Bytes b;
     Put32(b, 40), Put32(b, w), Put32(b, 2 * h), Put16(b, 1), Put16(b, bpp);
     for (int i = 0; i < 6; ++i) Put32(b, 0);
@@ -411,7 +426,8 @@ inline Bytes MakePcx(const PcxCase& c) {
     b[8] = w - 1, b[10] = h - 1;  // xmin = ymin = 0
     b[65] = c.planes, b[66] = bpl;
     for (int i = 0; i < 6; ++i)
-        b[16 + 3 * i] = R(kColours[i]), b[17 + 3 * i] = G(kColours[i]), b[18 + 3 * i] = B(kColours[i]);
+        b[16 + 3 * i] = R(kColours[i]), b[17 + 3 * i] = G(kColours[i]),
+                   b[18 + 3 * i] = B(kColours[i]);
     for (int y = 0; y < h; ++y) {
         Bytes line(bpl * c.planes, 0);
         for (int x = 0; x < w; ++x) {

@@ -139,10 +139,11 @@ TEST_F(ProfileTest, RefusedWritesLeaveTheFileAlone) {
 
 TEST_F(ProfileTest, GbkFileFromTheWindowsProgramLoadsAndKeepsItsUnchangedLines) {
     // "[保存目录]" "目录=D:\照片" "[命名方式]" "方式=2" in GBK with CR LF.
-    const std::string gbkHead = "[\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC]\r\n"
-                                "\xC4\xBF\xC2\xBC=D:\\\xD5\xD5\xC6\xAC\r\n"
-                                "; \xD5\xD5\xC6\xAC\r\n"
-                                "[\xC3\xFC\xC3\xFB\xB7\xBD\xCA\xBD]\r\n";
+    const std::string gbkHead =
+        "[\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC]\r\n"
+        "\xC4\xBF\xC2\xBC=D:\\\xD5\xD5\xC6\xAC\r\n"
+        "; \xD5\xD5\xC6\xAC\r\n"
+        "[\xC3\xFC\xC3\xFB\xB7\xBD\xCA\xBD]\r\n";
     Put(gbkHead + "\xB7\xBD\xCA\xBD=2\r\n");
     EXPECT_EQ(ReadProfileString(path_, "保存目录", "目录"), "D:\\照片");
     EXPECT_EQ(ReadProfileString(path_, "命名方式", "方式"), "2");
@@ -173,8 +174,8 @@ TEST_F(ProfileTest, EachLineIsDecodedAndKeptOnItsOwn) {
         {"mixed line ends, new key", "[A]\r\nx=1\n[B]\nz=1\n", "A", "w", "4",
          "[A]\r\nx=1\nw=4\r\n[B]\nz=1\n"},
         // Bytes that are neither UTF-8 nor GB18030, NULs and a lone CR come back unchanged.
-        {"binary bytes", std::string("[A]\nbin=\x80\x00\xFF\xFE\r\r\n\x01\x02\r", 18), "B", "k", "v",
-         std::string("[A]\nbin=\x80\x00\xFF\xFE\r\r\n\x01\x02\r\n[B]\nk=v\n", 27)},
+        {"binary bytes", std::string("[A]\nbin=\x80\x00\xFF\xFE\r\r\n\x01\x02\r", 18), "B", "k",
+         "v", std::string("[A]\nbin=\x80\x00\xFF\xFE\r\r\n\x01\x02\r\n[B]\nk=v\n", 27)},
     };
     for (const auto& c : cases) {
         Put(c.before);

@@ -1,6 +1,6 @@
 // The workbook reader on fixtures from real writers, its text forms and its limits.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) { return testsupport::Fixture("platform", "sheets/" + name); }
+std::string Fixture(const std::string& name) {
+    return testsupport::Fixture("platform", "sheets/" + name);
+}
 
 std::string ReadAll(const std::string& path) {
     const auto bytes = testsupport::ReadBytes(path);
@@ -39,7 +41,8 @@ TEST(SheetsReader, SheetNamesInWorkbookOrderWithHiddenAndDollarNames) {
     for (const char* file : {"roster_lo.xls", "roster_lo.xlsx", "roster_openpyxl.xlsx"}) {
         auto book = sheets::OpenWorkbook(Fixture(file));
         ASSERT_TRUE(book) << file;
-        EXPECT_EQ(book->SheetNames(), (std::vector<std::string>{"一班", "A$B", "空表", "隐藏"})) << file;
+        EXPECT_EQ(book->SheetNames(), (std::vector<std::string>{"一班", "A$B", "空表", "隐藏"}))
+            << file;
     }
     auto book = sheets::OpenWorkbook(Fixture("two_xlwt.xls"));
     ASSERT_TRUE(book);
@@ -101,7 +104,8 @@ TEST(SheetsReader, CellTextsOfEveryKind) {
     };
     for (const Case& c : cases) {
         const sheets::SheetTable t = Sheet(c.file, c.sheet);
-        EXPECT_EQ(t.Text(c.row, c.column), c.text) << c.file << " sheet " << c.sheet << " (" << c.row << ", " << c.column << ")";
+        EXPECT_EQ(t.Text(c.row, c.column), c.text)
+            << c.file << " sheet " << c.sheet << " (" << c.row << ", " << c.column << ")";
     }
 }
 
@@ -153,12 +157,14 @@ TEST(SheetsReader, NotAWorkbookOpensNothing) {
         {"zip.xlsx", std::string("PK\x03\x04", 4) + std::string(100, '\0')},
     };
     for (const auto& [name, bytes] : files) {
-        testsupport::WriteBytes(dir.path() + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        testsupport::WriteBytes(dir.path() + name,
+                                std::vector<uint8_t>(bytes.begin(), bytes.end()));
         EXPECT_EQ(sheets::OpenWorkbook(dir.path() + name), nullptr) << name;
     }
     EXPECT_EQ(sheets::OpenWorkbook(dir.path() + "missing.xls"), nullptr);
     // The format is told by the content: an .xlsx named .xls still reads.
-    testsupport::WriteBytes(dir.path() + "named.xls", std::vector<uint8_t>(rosterX.begin(), rosterX.end()));
+    testsupport::WriteBytes(dir.path() + "named.xls",
+                            std::vector<uint8_t>(rosterX.begin(), rosterX.end()));
     auto book = sheets::OpenWorkbook(dir.path() + "named.xls");
     ASSERT_TRUE(book);
     EXPECT_EQ(book->SheetNames().size(), 4u);
@@ -205,7 +211,8 @@ TEST(SheetsReader, LimitsCutTheSheetOrRefuseTheFile) {
         {"xls columns", true, fewColumns, true, false, 2},
     };
     for (const Case& c : cases) {
-        auto book = c.xlsFormat ? sheets::OpenXlsBytes(xls, c.limits) : sheets::OpenXlsxBytes(xlsx, c.limits);
+        auto book = c.xlsFormat ? sheets::OpenXlsBytes(xls, c.limits)
+                                : sheets::OpenXlsxBytes(xlsx, c.limits);
         ASSERT_EQ(book != nullptr, c.opens) << c.what;
         if (!book) continue;
         sheets::SheetTable t;
@@ -235,12 +242,14 @@ TEST(SheetsReader, CompressionRatioLimitStopsAZipBomb) {
         std::string data;
         if (name == "xl/worksheets/sheet1.xml") {
             data = "<?xml version=\"1.0\"?><worksheet><sheetData>" + std::string(8u << 20, ' ') +
-                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData></worksheet>";
+                   "<row r=\"1\"><c r=\"A1\" "
+                   "t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData></worksheet>";
         } else {
             zip_file_t* f = zip_fopen_index(orig, static_cast<zip_uint64_t>(i), 0);
             char buf[4096];
             zip_int64_t n;
-            while ((n = zip_fread(f, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+            while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+                data.append(buf, static_cast<size_t>(n));
             zip_fclose(f);
         }
         keep.push_back(std::move(data));
@@ -287,7 +296,7 @@ TEST(SheetsText, TextFormsOfValues) {
         {{ValueType::Date, 45358.33690972222, {}}, "2024-03-07 08:05:09"},
         {{ValueType::Date, 0.5, {}}, "1899-12-30 12:00:00"},
         {{ValueType::Date, 2.999999999, {}}, "1900-01-02 00:00:00"},  // rounded to the second
-        {{ValueType::Date, 1e12, {}}, "1000000000000.00000000"},       // past year 9999: a number
+        {{ValueType::Date, 1e12, {}}, "1000000000000.00000000"},      // past year 9999: a number
         {{ValueType::Boolean, 1, {}}, "TRUE"},
         {{ValueType::Boolean, 0, {}}, "FALSE"},
         {{ValueType::Error, 0, "#DIV/0!"}, ""},
@@ -302,11 +311,22 @@ TEST(SheetsText, DateFormatsAndDaySerials) {
         bool date;
     };
     const Format formats[] = {
-        {14, "", true}, {22, "", true}, {31, "", true}, {57, "", true}, {0, "General", false},
-        {2, "0.00", false}, {164, "yyyy\"年\"m\"月\"d\"日\"", true}, {165, "[h]:mm", true},
-        {166, "[Red]0.00", false}, {167, "0.00\" days\"", false}, {168, "\\d0", false},
-        {169, "#,##0;[Red]-#,##0", false}, {170, "hh:mm AM/PM", true}, {171, "@", false},
-        {172, "[$-804]yyyy/m/d", true}, {173, "0.00E+00", false},
+        {14, "", true},
+        {22, "", true},
+        {31, "", true},
+        {57, "", true},
+        {0, "General", false},
+        {2, "0.00", false},
+        {164, "yyyy\"年\"m\"月\"d\"日\"", true},
+        {165, "[h]:mm", true},
+        {166, "[Red]0.00", false},
+        {167, "0.00\" days\"", false},
+        {168, "\\d0", false},
+        {169, "#,##0;[Red]-#,##0", false},
+        {170, "hh:mm AM/PM", true},
+        {171, "@", false},
+        {172, "[$-804]yyyy/m/d", true},
+        {173, "0.00E+00", false},
     };
     for (const Format& f : formats) EXPECT_EQ(sheets::IsDateFormat(f.id, f.code), f.date) << f.code;
 
@@ -316,9 +336,9 @@ TEST(SheetsText, DateFormatsAndDaySerials) {
         const char* text;
     };
     const Serial serials[] = {
-        {1, false, "1900-01-01 00:00:00"},      {59, false, "1900-02-28 00:00:00"},
-        {61, false, "1900-03-01 00:00:00"},     {45358, false, "2024-03-07 00:00:00"},
-        {0, true, "1904-01-01 00:00:00"},       {43896, true, "2024-03-07 00:00:00"},
+        {1, false, "1900-01-01 00:00:00"},    {59, false, "1900-02-28 00:00:00"},
+        {61, false, "1900-03-01 00:00:00"},   {45358, false, "2024-03-07 00:00:00"},
+        {0, true, "1904-01-01 00:00:00"},     {43896, true, "2024-03-07 00:00:00"},
         {0.25, false, "1899-12-30 06:00:00"},
     };
     for (const Serial& s : serials) {
@@ -380,7 +400,8 @@ std::string WithWorkbookSectorsReversed(std::string b) {
     EXPECT_NE(entry, 0u);
     if (Le32(b, entry + 0x78) < 4096) return b;  // in the mini stream: read from memory
     std::vector<uint32_t> chain;
-    for (uint32_t s = Le32(b, entry + 0x74); s < 0xFFFFFFFA; s = Le32(b, fatAt(s))) chain.push_back(s);
+    for (uint32_t s = Le32(b, entry + 0x74); s < 0xFFFFFFFA; s = Le32(b, fatAt(s)))
+        chain.push_back(s);
     std::vector<std::string> data;
     for (uint32_t s : chain) data.push_back(b.substr(offset(s), 512));
     const size_t n = chain.size();
@@ -407,7 +428,8 @@ std::vector<std::string> AllTexts(const sheets::SheetTable& t) {
 // as from the bytes in memory, however the stream's sectors lie in the file.
 TEST(SheetsReader, XlsFromTheFileReadsAsFromTheBytes) {
     testsupport::ScratchDir dir("sheets");
-    for (const char* file : {"roster_lo.xls", "class_xlwt.xls", "two_xlwt.xls", "long_sst_xlwt.xls"}) {
+    for (const char* file :
+         {"roster_lo.xls", "class_xlwt.xls", "two_xlwt.xls", "long_sst_xlwt.xls"}) {
         const std::string bytes = ReadAll(Fixture(file));
         for (const bool reversed : {false, true}) {
             const std::string laid = reversed ? WithWorkbookSectorsReversed(bytes) : bytes;
@@ -419,8 +441,10 @@ TEST(SheetsReader, XlsFromTheFileReadsAsFromTheBytes) {
             ASSERT_EQ(fromFile->SheetNames(), fromBytes->SheetNames()) << file;
             for (size_t i = 0; i < fromBytes->SheetNames().size(); ++i) {
                 sheets::SheetTable a, b;
-                EXPECT_EQ(sheets::ReadSheetTable(*fromFile, i, a), sheets::ReadSheetTable(*fromBytes, i, b));
-                EXPECT_EQ(AllTexts(a), AllTexts(b)) << file << " sheet " << i << (reversed ? " reversed" : "");
+                EXPECT_EQ(sheets::ReadSheetTable(*fromFile, i, a),
+                          sheets::ReadSheetTable(*fromBytes, i, b));
+                EXPECT_EQ(AllTexts(a), AllTexts(b))
+                    << file << " sheet " << i << (reversed ? " reversed" : "");
                 EXPECT_GT(a.CellCount() + i, 0u) << file;
             }
         }

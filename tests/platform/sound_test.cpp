@@ -18,7 +18,9 @@ std::vector<uint8_t> ShutterClip() {
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 TEST(ShutterClip, IsAShortPcmWave) {
     const std::vector<uint8_t> clip = ShutterClip();
@@ -26,10 +28,10 @@ TEST(ShutterClip, IsAShortPcmWave) {
     EXPECT_EQ(std::memcmp(clip.data(), "RIFF", 4), 0);
     EXPECT_EQ(Le32(clip, 4), clip.size() - 8);
     EXPECT_EQ(std::memcmp(clip.data() + 8, "WAVEfmt ", 8), 0);
-    EXPECT_EQ(Le16(clip, 20), 1);        // PCM
-    EXPECT_EQ(Le16(clip, 22), 2);        // channels
-    EXPECT_EQ(Le32(clip, 24), 44100u);   // samples per second
-    EXPECT_EQ(Le16(clip, 34), 16);       // bits
+    EXPECT_EQ(Le16(clip, 20), 1);       // PCM
+    EXPECT_EQ(Le16(clip, 22), 2);       // channels
+    EXPECT_EQ(Le32(clip, 24), 44100u);  // samples per second
+    EXPECT_EQ(Le16(clip, 34), 16);      // bits
     EXPECT_EQ(std::memcmp(clip.data() + 36, "data", 4), 0);
     const double seconds = Le32(clip, 40) / (44100.0 * 4);
     EXPECT_GT(seconds, 0.1);

@@ -71,9 +71,18 @@ TEST(TextNumber, Int32TruncatesTowardZeroAndSaturates) {
         const char* text;
         int32_t expected;
     } cases[] = {
-        {"", 0},          {"abc", 0},         {"3.9", 3},          {"-3.9", -3},
-        {"２１０", 210},  {"2147483647", max}, {"2147483648", max}, {"99999999999", max},
-        {"-2147483648", min}, {"-99999999999", min}, {"1e400", max}, {"-1e400", min},
+        {"", 0},
+        {"abc", 0},
+        {"3.9", 3},
+        {"-3.9", -3},
+        {"２１０", 210},
+        {"2147483647", max},
+        {"2147483648", max},
+        {"99999999999", max},
+        {"-2147483648", min},
+        {"-99999999999", min},
+        {"1e400", max},
+        {"-1e400", min},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Int32OfText(c.text), c.expected) << "text: \"" << c.text << "\"";
@@ -145,10 +154,10 @@ TEST(TextGbk, LengthCountsGbkBytes) {
         {"abc", 3},
         {"中文", 4},
         {"a中b", 4},
-        {"é", 2},             // GBK has it as a double-byte character
-        {"ｊ", 2},            // full-width letters are double-byte
+        {"é", 2},                 // GBK has it as a double-byte character
+        {"ｊ", 2},                // full-width letters are double-byte
         {"\xF0\x9F\x98\x80", 2},  // not in GBK: counted as a double-byte box
-        {"\xFF", 1},          // a stray byte counts one
+        {"\xFF", 1},              // a stray byte counts one
         {"图片_001.jpg", 12},
     };
     for (const auto& c : cases) {
@@ -162,13 +171,9 @@ TEST(TextGbk, PrefixCutsBetweenCharacters) {
         size_t maxBytes;
         const char* expected;
     } cases[] = {
-        {"abc", 5, "abc"},
-        {"abc", 2, "ab"},
-        {"中文字", 4, "中文"},
+        {"abc", 5, "abc"},     {"abc", 2, "ab"}, {"中文字", 4, "中文"},
         {"中文字", 5, "中文"},  // the third character would need bytes 5 and 6
-        {"a中", 2, "a"},
-        {"中", 1, ""},
-        {"ab", 0, ""},
+        {"a中", 2, "a"},       {"中", 1, ""},    {"ab", 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GbkPrefix(c.text, c.maxBytes), c.expected) << c.text << " / " << c.maxBytes;
@@ -187,7 +192,11 @@ TEST(TextUtf8, LastCharsCountsCharactersNotBytes) {
         {"中文", 1, "文"},
         {"ab", 4, "ab"},
         {"", 3, ""},
-        {"a\xFF" "b", 2, "\xFF" "b"},
+        {"a\xFF"
+         "b",
+         2,
+         "\xFF"
+         "b"},
         {"x\xE4\xB8", 1, "\xB8"},  // a cut-off sequence is stray bytes
     };
     for (const auto& c : cases) {
@@ -218,16 +227,22 @@ TEST(TextUtf8, Utf16LeWritesCodeUnitsLowByteFirst) {
         std::string utf16le;
     } cases[] = {
         {"", ""},
-        {"A\0"s, "A\0\0\0"s},                                       // zero characters are kept
-        {"\xC3\xA9", "\xE9\0"s},                                       // two bytes
-        {"照片", "\x67\x71\x47\x72"},                                  // three bytes
-        {"\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"s},                     // a surrogate pair
-        {"\xF4\x8F\xBF\xBF", "\xFF\xDB\xFF\xDF"},                      // U+10FFFF
-        {"\xFF" "a", "\xFD\xFF" "a\0"s},                               // a stray byte
-        {"\xC0\xAF", "\xFD\xFF\xFD\xFF"},                               // overlong: each byte
-        {"\xED\xA0\x80", "\xFD\xFF\xFD\xFF\xFD\xFF"},                   // a surrogate: each byte
-        {"\xF4\x90\x80\x80", "\xFD\xFF\xFD\xFF\xFD\xFF\xFD\xFF"},       // above U+10FFFF
-        {"\xE7\x85" "b", "\xFD\xFF\xFD\xFF" "b\0"s},                    // cut short
+        {"A\0"s, "A\0\0\0"s},                       // zero characters are kept
+        {"\xC3\xA9", "\xE9\0"s},                    // two bytes
+        {"照片", "\x67\x71\x47\x72"},               // three bytes
+        {"\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"s},  // a surrogate pair
+        {"\xF4\x8F\xBF\xBF", "\xFF\xDB\xFF\xDF"},   // U+10FFFF
+        {"\xFF"
+         "a",
+         "\xFD\xFF"
+         "a\0"s},                                                  // a stray byte
+        {"\xC0\xAF", "\xFD\xFF\xFD\xFF"},                          // overlong: each byte
+        {"\xED\xA0\x80", "\xFD\xFF\xFD\xFF\xFD\xFF"},              // a surrogate: each byte
+        {"\xF4\x90\x80\x80", "\xFD\xFF\xFD\xFF\xFD\xFF\xFD\xFF"},  // above U+10FFFF
+        {"\xE7\x85"
+         "b",
+         "\xFD\xFF\xFD\xFF"
+         "b\0"s},  // cut short
     };
     for (const auto& c : cases) EXPECT_EQ(Utf16LeOfUtf8(c.utf8), c.utf16le) << c.utf8;
 }

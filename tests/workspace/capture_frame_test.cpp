@@ -21,9 +21,10 @@ namespace {
 
 class CaptureFrameTest : public testsupport::MainWindowTest {
 protected:
-
     // A grey picture as large as the view, loaded and shown.
-    static void ShowPicture() { testsupport::ShowInView(testsupport::PlainPicture(411, 279, QColor(128, 128, 128))); }
+    static void ShowPicture() {
+        testsupport::ShowInView(testsupport::PlainPicture(411, 279, QColor(128, 128, 128)));
+    }
 
     static void PutFrame(int left, int top, int width, int height) {
         testsupport::PutFrame(left, top, width, height);
@@ -89,8 +90,8 @@ TEST_F(CaptureFrameTest, HoldRepeatsFromTheTenthTick) {
         int dx, dy;
     };
     const Case cases[] = {
-        {ui.右移按钮, 0, 1, 0},  {ui.右移按钮, 9, 1, 0},  {ui.右移按钮, 10, 2, 0},
-        {ui.右移按钮, 12, 4, 0}, {ui.左移按钮, 9, -1, 0}, {ui.左移按钮, 11, -3, 0},
+        {ui.右移按钮, 0, 1, 0},   {ui.右移按钮, 9, 1, 0},  {ui.右移按钮, 10, 2, 0},
+        {ui.右移按钮, 12, 4, 0},  {ui.左移按钮, 9, -1, 0}, {ui.左移按钮, 11, -3, 0},
         {ui.上移按钮, 10, 0, -2}, {ui.下移按钮, 9, 0, 1},  {ui.下移按钮, 10, 0, 2},
     };
     for (const Case& c : cases) {
@@ -105,7 +106,8 @@ TEST_F(CaptureFrameTest, HoldRepeatsFromTheTenthTick) {
         EXPECT_EQ(CaptureFrame.top - top, c.dy);
         EXPECT_EQ(ui.截图时钟->Interval(), 0);
         EXPECT_EQ(HoldRepeat.frameUpHeld + HoldRepeat.frameDownHeld + HoldRepeat.frameLeftHeld +
-                      HoldRepeat.frameRightHeld, 0);
+                      HoldRepeat.frameRightHeld,
+                  0);
         // Ticks after the release move nothing.
         for (int i = 0; i < 12; ++i) OnFrameMoveTimerTick();
         EXPECT_EQ(CaptureFrame.left - left, c.dx);
@@ -199,7 +201,8 @@ TEST_F(CaptureFrameTest, DoubleClickThroughTheWindowMovesOnePixel) {
     for (QPushButton* button : {ui.右移按钮, ui.下移按钮}) {
         SCOPED_TRACE(button->text().toStdString());
         const int left = CaptureFrame.left, top = CaptureFrame.top;
-        const QPoint at = button->mapTo(ui.window, QPoint(button->width() / 2, button->height() / 2));
+        const QPoint at =
+            button->mapTo(ui.window, QPoint(button->width() / 2, button->height() / 2));
         QTest::mouseDClick(window, Qt::LeftButton, {}, at);
         EXPECT_EQ(CaptureFrame.left - left + CaptureFrame.top - top, 1);
         EXPECT_EQ(HoldRepeat.frameRightHeld + HoldRepeat.frameDownHeld, 0);

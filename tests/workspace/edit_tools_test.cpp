@@ -1,7 +1,7 @@
 // EditToolWindow beside MainWindow and the switching of the three tools, through the real
 // menu item, check boxes and right clicks.
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "common/edit_fixture.h"
 #include "platform/gui/dialogs.h"
@@ -66,30 +66,45 @@ TEST_F(EditToolsTest, EachSwitchRunsWhatItsRowSays) {
         const char* name;
         Before before;
         QPushButton* EditToolWindowUi::*box;
-        bool refreshed;   // the view is redrawn from DisplayPanel
-        bool committed;   // pending text becomes part of the picture
+        bool refreshed;  // the view is redrawn from DisplayPanel
+        bool committed;  // pending text becomes part of the picture
         ToolPointer pointer;
         int pen, text, eyedropper;
     };
     const Case cases[] = {
-        {"pen ticked, text pending", Before::PendingText, &EditToolWindowUi::画笔选择框, true, true, ToolPointer::Pen, 1, 0, 0},
-        {"pen unticked", Before::Pen, &EditToolWindowUi::画笔选择框, true, false, ToolPointer::Default, 0, 0, 0},
-        {"text ticked, pen on", Before::Pen, &EditToolWindowUi::文字选择框, true, false, ToolPointer::IBeam, 0, 1, 0},
-        {"text ticked, nothing on", Before::None, &EditToolWindowUi::文字选择框, false, false, ToolPointer::IBeam, 0, 1, 0},
-        {"text unticked, text pending", Before::PendingText, &EditToolWindowUi::文字选择框, true, true, ToolPointer::Default, 0, 0, 0},
-        {"eyedropper ticked, pen on", Before::Pen, &EditToolWindowUi::吸管选择框, true, false, ToolPointer::Eyedropper, 0, 0, 1},
-        {"eyedropper ticked, text pending", Before::PendingText, &EditToolWindowUi::吸管选择框, true, true, ToolPointer::Eyedropper, 0, 0, 1},
-        {"eyedropper unticked", Before::Eyedropper, &EditToolWindowUi::吸管选择框, false, false, ToolPointer::Default, 0, 0, 0},
+        {"pen ticked, text pending", Before::PendingText, &EditToolWindowUi::画笔选择框, true, true,
+         ToolPointer::Pen, 1, 0, 0},
+        {"pen unticked", Before::Pen, &EditToolWindowUi::画笔选择框, true, false,
+         ToolPointer::Default, 0, 0, 0},
+        {"text ticked, pen on", Before::Pen, &EditToolWindowUi::文字选择框, true, false,
+         ToolPointer::IBeam, 0, 1, 0},
+        {"text ticked, nothing on", Before::None, &EditToolWindowUi::文字选择框, false, false,
+         ToolPointer::IBeam, 0, 1, 0},
+        {"text unticked, text pending", Before::PendingText, &EditToolWindowUi::文字选择框, true,
+         true, ToolPointer::Default, 0, 0, 0},
+        {"eyedropper ticked, pen on", Before::Pen, &EditToolWindowUi::吸管选择框, true, false,
+         ToolPointer::Eyedropper, 0, 0, 1},
+        {"eyedropper ticked, text pending", Before::PendingText, &EditToolWindowUi::吸管选择框,
+         true, true, ToolPointer::Eyedropper, 0, 0, 1},
+        {"eyedropper unticked", Before::Eyedropper, &EditToolWindowUi::吸管选择框, false, false,
+         ToolPointer::Default, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenTools(1000, 800, 0.5);
         EditToolWindowUi& t = Tools();
         switch (c.before) {
-        case Before::None: break;
-        case Before::Pen: QTest::mouseClick(t.画笔选择框, Qt::LeftButton); break;
-        case Before::PendingText: TypePendingText(); break;
-        case Before::Eyedropper: QTest::mouseClick(t.吸管选择框, Qt::LeftButton); break;
+        case Before::None:
+            break;
+        case Before::Pen:
+            QTest::mouseClick(t.画笔选择框, Qt::LeftButton);
+            break;
+        case Before::PendingText:
+            TypePendingText();
+            break;
+        case Before::Eyedropper:
+            QTest::mouseClick(t.吸管选择框, Qt::LeftButton);
+            break;
         }
         ASSERT_DOUBLE_EQ(PictureView.zoom, 0.5);
         MarkView();
@@ -184,8 +199,10 @@ TEST_F(EditToolsTest, ReapplyArmsTheTickedToolAgain) {
     };
     const Case cases[] = {
         {"pen", &EditToolWindowUi::画笔选择框, false, ToolPointer::Pen, &EditToolsRecord::penOn},
-        {"eyedropper", &EditToolWindowUi::吸管选择框, false, ToolPointer::Eyedropper, &EditToolsRecord::eyedropperOn},
-        {"text included", &EditToolWindowUi::文字选择框, true, ToolPointer::IBeam, &EditToolsRecord::textOn},
+        {"eyedropper", &EditToolWindowUi::吸管选择框, false, ToolPointer::Eyedropper,
+         &EditToolsRecord::eyedropperOn},
+        {"text included", &EditToolWindowUi::文字选择框, true, ToolPointer::IBeam,
+         &EditToolsRecord::textOn},
         {"text left out", &EditToolWindowUi::文字选择框, false, ToolPointer::Default, nullptr},
     };
     OpenTools();

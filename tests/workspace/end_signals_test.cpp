@@ -5,15 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <string>
 
 #include "camera/batch_settings_file.h"
@@ -28,7 +28,8 @@ namespace {
 
 // The settings folder of a child run, passed down by the parent.
 void UseSettingsFolderOfParent() {
-    if (const char* folder = std::getenv("PELMARO_TEST_SETTINGS_FOLDER")) SetSettingsFolderForTesting(folder);
+    if (const char* folder = std::getenv("PELMARO_TEST_SETTINGS_FOLDER"))
+        SetSettingsFolderForTesting(folder);
 }
 
 // Child: MainWindow starts with whatever the settings folder holds, then says so.
@@ -58,7 +59,8 @@ TEST(EndSignalsChild, DISABLED_RunUntilSignalled) {
 
 QProcess* StartChild(QProcess& child, const char* test, const std::string& settingsFolder) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PELMARO_TEST_SETTINGS_FOLDER"), QString::fromStdString(settingsFolder));
+    env.insert(QStringLiteral("PELMARO_TEST_SETTINGS_FOLDER"),
+               QString::fromStdString(settingsFolder));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProgram(QCoreApplication::applicationFilePath());
@@ -75,9 +77,12 @@ TEST(EndSignals, StartsWhateverTheSettingsFileIs) {
         const char* folder;  // BatchSettings.saveDir read from it
     } cases[] = {
         {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, ""},
-        {"a link to /dev/zero", [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; }, ""},
+        {"a link to /dev/zero",
+         [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; }, ""},
         {"an ordinary file",
-         [](const std::string& p) { return WriteFileAtomically(p, std::string("[保存目录]\n目录=/srv/照片\n")); },
+         [](const std::string& p) {
+             return WriteFileAtomically(p, std::string("[保存目录]\n目录=/srv/照片\n"));
+         },
          "/srv/照片"},
     };
     for (const auto& c : cases) {
@@ -90,8 +95,10 @@ TEST(EndSignals, StartsWhateverTheSettingsFileIs) {
         if (!finished) child.kill();
         ASSERT_TRUE(finished) << c.what << ": start-up hangs";
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_TRUE(out.contains(QStringLiteral("started folder=[%1]").arg(QString::fromUtf8(c.folder))))
-            << c.what << "\n" << out.toStdString();
+        EXPECT_TRUE(
+            out.contains(QStringLiteral("started folder=[%1]").arg(QString::fromUtf8(c.folder))))
+            << c.what << "\n"
+            << out.toStdString();
         EXPECT_EQ(child.exitCode(), 0) << c.what;
     }
 }

@@ -10,8 +10,8 @@
 #include "platform/gui/dialogs.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
-#include "workspace/open_picture.h"
 #include "workspace/main_window.h"
+#include "workspace/open_picture.h"
 #include "workspace/records.h"
 
 #include "common/program_records.h"
@@ -64,12 +64,14 @@ TEST_F(HeadshotRoad, OpenMoveTargetAndSaveGiveTheFramedBlockWithinTheTarget) {
     EXPECT_EQ(saved.height, 210);
 
     // The file is the highest quality of the framed block that fits, found the plain way.
-    const QImage block = std::as_const(*ui.可视画板).Bitmap().copy(CaptureFrame.left, CaptureFrame.top, 160, 210);
+    const QImage block =
+        std::as_const(*ui.可视画板).Bitmap().copy(CaptureFrame.left, CaptureFrame.top, 160, 210);
     imaging::Image expected = imaging::MakeImage(160, 210);
     for (int y = 0; y < 210; ++y)
         for (int x = 0; x < 160; ++x) expected.at(x, y) = block.pixel(x, y) | 0xFF000000u;
     const codec::JpegFit plain = codec::FitJpegQualitySequential(
-        codec::WholeFileEncoder([&](int q) { return imaging::EncodeJpeg(expected, q); }), 30720.0, 0);
+        codec::WholeFileEncoder([&](int q) { return imaging::EncodeJpeg(expected, q); }), 30720.0,
+        0);
     EXPECT_EQ(file, plain.bytes);
 }
 

@@ -57,7 +57,8 @@ TEST_F(HelpFileTest, TheCarriedDigestDescribesTheCarriedManual) {
     const QByteArray manual = CarriedManual();
     ASSERT_GT(manual.size(), 1000);
     EXPECT_TRUE(manual.startsWith("<!DOCTYPE html>"));
-    EXPECT_EQ(CarriedManualDigest(), QCryptographicHash::hash(manual, QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(CarriedManualDigest(),
+              QCryptographicHash::hash(manual, QCryptographicHash::Md5).toHex());
     EXPECT_EQ(CarriedManualDigest().size(), 32);
     // Self-contained: no picture or style comes from outside the file.
     EXPECT_FALSE(manual.contains("src=\"http"));

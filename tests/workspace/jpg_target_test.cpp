@@ -109,7 +109,8 @@ TEST_F(JpgTargetTest, FocusOnTheSignOrTheFrameGoesToTheNumber) {
     MainWindowUi& ui = Main();
     ui.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(ui.window));
-    for (QWidget* part : {static_cast<QWidget*>(ui.小于编辑框), static_cast<QWidget*>(ui.体积编辑框)}) {
+    for (QWidget* part :
+         {static_cast<QWidget*>(ui.小于编辑框), static_cast<QWidget*>(ui.体积编辑框)}) {
         ui.可视画板->setFocus();
         QTest::mouseClick(part, Qt::LeftButton, {}, QPoint(2, 2));
         EXPECT_EQ(QApplication::focusWidget(), ui.数值编辑框);

@@ -1,17 +1,17 @@
 // MainWindow at start-up and its layout after resizes.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <cstdint>
-#include <gtest/gtest.h>
 
 #include "codec/gdiplus_session.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/geometry.h"
-#include "workspace/picture_view.h"
 #include "workspace/main_window.h"
+#include "workspace/picture_view.h"
 #include "workspace/records.h"
 
 #include "common/edit_fixture.h"
@@ -120,8 +120,9 @@ TEST_F(MainWindowStartup, MenuBarHoldsTheItems) {
         QStringList items;  // "" for a separator
     };
     const Menu expected[] = {
-        {QStringLiteral("文件"), {QStringLiteral("打开"), QStringLiteral("编辑"), QStringLiteral("拍摄"),
-                                  QString(), QStringLiteral("头像另存为")}},
+        {QStringLiteral("文件"),
+         {QStringLiteral("打开"), QStringLiteral("编辑"), QStringLiteral("拍摄"), QString(),
+          QStringLiteral("头像另存为")}},
         {QStringLiteral("帮助"), {QStringLiteral("关于\u2026"), QStringLiteral("使用帮助")}},
     };
     for (int m = 0; m < 2; ++m) {
@@ -184,7 +185,7 @@ TEST_F(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
     MainWindowUi& ui = Main();
     struct Case {
         int clientW, clientH;
-        int viewW, viewH;       // as computed (the control clamps below 0)
+        int viewW, viewH;  // as computed (the control clamps below 0)
         int hScrollTop, vScrollLeft, groupLeft, groupHeight;
         int frameLeft, frameTop;
     };

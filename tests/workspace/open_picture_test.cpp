@@ -221,7 +221,8 @@ TEST_F(OpenPictureTest, FileManagerDropIsTakenAsACopy) {
     EXPECT_FALSE(web.first);
     EXPECT_EQ(PictureView.hasPicture, 0);
 
-    const auto local = drop({QUrl::fromLocalFile(QString::fromStdString(Picture("face.jpg.png", 40, 30, 0xFF00FF00u)))});
+    const auto local = drop({QUrl::fromLocalFile(
+        QString::fromStdString(Picture("face.jpg.png", 40, 30, 0xFF00FF00u)))});
     EXPECT_TRUE(local.first);
     EXPECT_EQ(local.second, Qt::CopyAction);
     EXPECT_EQ(PictureView.pictureHandle.size(), QSize(40, 30));
@@ -241,7 +242,8 @@ TEST_F(OpenPictureTest, ChildrenOfTheViewLeaveDropsToTheView) {
         EXPECT_FALSE(child->acceptDrops()) << child->objectName().toStdString();
     }
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Picture("face.png", 40, 30, 0xFF00FF00u)))});
+    mime.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString(Picture("face.png", 40, 30, 0xFF00FF00u)))});
     mime.setText(mime.urls().first().toString());
     const QPoint onBox = box->geometry().center();
     QDragEnterEvent enter(onBox, Qt::CopyAction, &mime, Qt::LeftButton, {});

@@ -22,7 +22,6 @@ namespace {
 
 class OutputSizeTest : public testsupport::MainWindowTest {
 protected:
-
     // A user's choice in the preset list.
     static void ChoosePreset(int index) {
         QComboBox* combo = Main().尺寸组合框;
@@ -30,11 +29,11 @@ protected:
         emit combo->activated(index);
     }
 
-    static void ShowPicture() { testsupport::ShowInView(testsupport::PlainPicture(800, 600, QColor(128, 128, 128))); }
-
-    static QSize ViewSize() {
-        return {gui::Width(Main().可视画板), gui::Height(Main().可视画板)};
+    static void ShowPicture() {
+        testsupport::ShowInView(testsupport::PlainPicture(800, 600, QColor(128, 128, 128)));
     }
+
+    static QSize ViewSize() { return {gui::Width(Main().可视画板), gui::Height(Main().可视画板)}; }
 
     static void ExpectFrame(int left, int top, int width, int height) {
         EXPECT_EQ(CaptureFrame.left, left);
@@ -209,7 +208,8 @@ TEST_F(OutputSizeTest, GrowingForTheFrameKeepsTheFocusInTheBox) {
         QTest::keyClick(c.box, Qt::Key_Backspace);
         const QSize before = ui.window->ClientSize();
         // One key at a time, each to whatever has the focus, as from the keyboard.
-        for (const char digit : std::string(c.typed)) QTest::keyClick(QApplication::focusWidget(), digit);
+        for (const char digit : std::string(c.typed))
+            QTest::keyClick(QApplication::focusWidget(), digit);
         EXPECT_NE(ui.window->ClientSize(), before);  // the window grew on the way
         EXPECT_EQ(QApplication::focusWidget(), c.box);
         EXPECT_EQ(c.box->text(), QString::fromUtf8(c.typed));

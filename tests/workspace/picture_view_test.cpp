@@ -1,10 +1,10 @@
 // The picture view: placement of the zoomed picture, the scroll bars, the wheel and the
 // limits of the zoom.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 
 #include "platform/gui/drawing_panel.h"
 #include "platform/gui/geometry.h"
@@ -41,9 +41,9 @@ TEST_F(PictureViewTest, PlacesZoomedPictureOnTheView) {
     struct Case {
         const char* name;
         int w, h;
-        bool fit;       // zoom fitted as a load does, else 1.0
+        bool fit;  // zoom fitted as a load does, else 1.0
         int displayX, displayY, visibleW, visibleH;
-        int hMax, hPos; // 0 when the bar is disabled
+        int hMax, hPos;  // 0 when the bar is disabled
         int vMax, vPos;
     };
     const Case cases[] = {
@@ -90,9 +90,9 @@ TEST_F(PictureViewTest, FitZoomShrinksOnlyLargerPictures) {
         double zoom;
     };
     const Case cases[] = {
-        {1000, 500, 0.411},         // the width decides
-        {500, 1000, 0.279},         // relatively taller than the view: the height decides
-        {300, 200, 1.0},            // fits: own size
+        {1000, 500, 0.411},  // the width decides
+        {500, 1000, 0.279},  // relatively taller than the view: the height decides
+        {300, 200, 1.0},     // fits: own size
         {411, 279, 1.0},
     };
     for (const Case& c : cases) {
@@ -177,12 +177,9 @@ TEST_F(PictureViewTest, RebuildKeepsOrCentresTheScrollFraction) {
         double after;
     };
     const Case cases[] = {
-        {0.0, 294, 0.5},
-        {5e-8, 294, 0.5},
-        {-5e-8, 294, 0.5},
-        {2e-7, 0, 2e-7},   // kept: the position written is 0, below the bar's minimum
-        {0.25, 147, 0.25},
-        {1.0, 589, 1.0},
+        {0.0, 294, 0.5},   {5e-8, 294, 0.5}, {-5e-8, 294, 0.5},
+        {2e-7, 0, 2e-7},  // kept: the position written is 0, below the bar's minimum
+        {0.25, 147, 0.25}, {1.0, 589, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fraction);
@@ -221,10 +218,8 @@ TEST_F(PictureViewTest, WheelZoomsByTwoPercentANotch) {
         double zoom;
     };
     const Case cases[] = {
-        {{120}, 0.98},
-        {{-120}, 1.02},
-        {{240}, 0.96},
-        {{60, 60}, 0.98},  // touchpad halves make one notch
+        {{120}, 0.98}, {{-120}, 1.02},
+        {{240}, 0.96}, {{60, 60}, 0.98},  // touchpad halves make one notch
         {{60}, 1.0},
     };
     for (const Case& c : cases) {
@@ -256,7 +251,8 @@ TEST_F(PictureViewTest, WheelZoomsByTwoPercentANotch) {
     for (const auto& c : sideways) {
         Show(Coded(300, 200), 1.0);
         for (const QPoint& a : c.angles) Wheel(ui.可视画板, a);
-        EXPECT_NEAR(PictureView.zoom, c.zoom, 1e-12) << c.angles.front().x() << "," << c.angles.front().y();
+        EXPECT_NEAR(PictureView.zoom, c.zoom, 1e-12)
+            << c.angles.front().x() << "," << c.angles.front().y();
     }
 }
 
@@ -273,7 +269,7 @@ TEST_F(PictureViewTest, ZoomStepBeyondTheLimitsIsRefused) {
     OnViewPanelWheel(-1, 0);  // 1.632 would be 32640 wide
     EXPECT_EQ(PictureView.zoom, 1.6);
     EXPECT_EQ(PictureView.zoomedWidth, 32000);
-    OnViewPanelWheel(1, 0);   // shrinking is still allowed
+    OnViewPanelWheel(1, 0);  // shrinking is still allowed
     EXPECT_NEAR(PictureView.zoom, 1.568, 1e-12);
 
     // A step that would make the zoom zero or negative.
@@ -309,12 +305,13 @@ TEST_F(PictureViewTest, AWheelStepMakesTheBackBufferOnceFromThePicture) {
 
     for (int notches : {-1, -1, 2, 1, 3}) {
         SCOPED_TRACE(notches);
-        QWheelEvent wheel(QPointF(20, 20), ui.可视画板->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(20, 20), ui.可视画板->mapToGlobal(QPointF(20, 20)), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(ui.可视画板, &wheel);
         // Qt's own smooth scaling of the picture is the reference, pixel for pixel.
-        const QImage want = picture.scaled(PictureView.zoomedWidth, PictureView.zoomedHeight, Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
+        const QImage want = picture.scaled(PictureView.zoomedWidth, PictureView.zoomedHeight,
+                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         ASSERT_EQ(ui.后台画板->Bitmap().size(), want.size());
         EXPECT_TRUE(ui.后台画板->Bitmap() == want);
     }
@@ -353,8 +350,9 @@ TEST_F(PictureViewTest, ARebuildAtTheSameSizeNeverShowsAStaleBackBuffer) {
         RebuildView();
         PictureView.pictureHandle.fill(qRgb(10, 200, 30));
         RebuildView();
-        const QImage want = PictureView.pictureHandle.scaled(PictureView.zoomedWidth, PictureView.zoomedHeight,
-                                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage want =
+            PictureView.pictureHandle.scaled(PictureView.zoomedWidth, PictureView.zoomedHeight,
+                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_TRUE(ui.后台画板->Bitmap() == want);
         EXPECT_EQ(ui.可视画板->Pixel(5, 5).rgb(), qRgb(10, 200, 30));
     }

@@ -23,9 +23,9 @@
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
 #include "platform/text/text.h"
-#include "workspace/save_region.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
+#include "workspace/save_region.h"
 
 #include "common/test_photos.h"
 #include "common/view_fixture.h"
@@ -42,7 +42,9 @@ protected:
     }
 
     // A photo: neighbouring pixels differ, and JPG sizes depend on the quality.
-    static void ShowPicture(double zoom) { testsupport::ShowInView(testsupport::PhotoQImage(300, 220), zoom); }
+    static void ShowPicture(double zoom) {
+        testsupport::ShowInView(testsupport::PhotoQImage(300, 220), zoom);
+    }
 
     static void PutFrame(int left, int top, int width, int height) {
         testsupport::PutFrame(left, top, width, height);
@@ -65,15 +67,14 @@ TEST_F(SaveRegionTest, OutputIsTheFrameBlockOfTheViewAtAnyZoom) {
         int left, top, width, height;
     };
     const Case cases[] = {
-        {1.0, 100, 50, 160, 210},
-        {0.5, 30, 20, 97, 61},
-        {2.37, 5, 7, 211, 133},
-        {1.0, -40, 200, 120, 150},  // reaches past the view's left and bottom edges
+        {1.0, 100, 50, 160, 210},   {0.5, 30, 20, 97, 61}, {2.37, 5, 7, 211, 133},
+        {1.0, -40, 200, 120, 150},   // reaches past the view's left and bottom edges
         {1.0, 5000, -3000, 50, 40},  // wholly outside the view: all white
     };
     for (const Case& c : cases) {
-        const std::string what = "zoom " + std::to_string(c.zoom) + " frame " + std::to_string(c.left) + "," +
-                                 std::to_string(c.top) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string what = "zoom " + std::to_string(c.zoom) + " frame " +
+                                 std::to_string(c.left) + "," + std::to_string(c.top) + " " +
+                                 std::to_string(c.width) + "x" + std::to_string(c.height);
         ShowPicture(c.zoom);
         PutFrame(c.left, c.top, c.width, c.height);
         const QImage view = Main().可视画板->Bitmap();
@@ -90,7 +91,8 @@ TEST_F(SaveRegionTest, OutputIsTheFrameBlockOfTheViewAtAnyZoom) {
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 const QPoint at(c.left + x, c.top + y);
-                const QRgb expected = view.rect().contains(at) ? view.pixel(at) : qRgb(255, 255, 255);
+                const QRgb expected =
+                    view.rect().contains(at) ? view.pixel(at) : qRgb(255, 255, 255);
                 if ((saved.at(x, y) | 0xFF000000u) != (expected | 0xFF000000u) && ++wrong <= 3) {
                     ADD_FAILURE() << what << ": pixel " << x << "," << y;
                 }
@@ -113,8 +115,8 @@ TEST_F(SaveRegionTest, FormatFollowsTheFoldedEndingOfTheName) {
         {"photo.Jpeg", imaging::Format::Jpeg}, {"photo.jpeg", imaging::Format::Jpeg},
         {"photo.xjpg", imaging::Format::Jpeg}, {"b.GIF", imaging::Format::Gif},
         {"c.tiff", imaging::Format::Tiff},     {"d.Png", imaging::Format::Png},
-        {"e.ｐｎｇ", imaging::Format::Png},    // full-width small letters
-        {"f.ＰＮＧ", imaging::Format::None},   // full-width capitals stay capitals
+        {"e.ｐｎｇ", imaging::Format::Png},   // full-width small letters
+        {"f.ＰＮＧ", imaging::Format::None},  // full-width capitals stay capitals
         {"photo.tif", imaging::Format::None},  {"photo.jpg.txt", imaging::Format::None},
     };
     for (const Case& c : cases) {
@@ -126,7 +128,8 @@ TEST_F(SaveRegionTest, FormatFollowsTheFoldedEndingOfTheName) {
             EXPECT_TRUE(file.empty()) << c.name;
             EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << c.name;
             ASSERT_EQ(script.Shown().size(), 2u) << c.name;
-            EXPECT_TRUE(script.Last().text.contains(".jpg")) << c.name;  // tells which endings are offered
+            EXPECT_TRUE(script.Last().text.contains(".jpg"))
+                << c.name;  // tells which endings are offered
             EXPECT_TRUE(script.Last().text.contains(".png")) << c.name;
         } else {
             EXPECT_EQ(imaging::SniffFormat(file.data(), file.size()), c.format) << c.name;
@@ -173,8 +176,11 @@ TEST_F(SaveRegionTest, UnreachableTargetShowsTheSmallestSizeAndWritesNothing) {
     testsupport::WriteBytes(path, {'o', 'l', 'd'});
     // The last target is a byte short of the smallest file (known once a save has captured).
     for (int step = 0; step < 3; ++step) {
-        const double target = step == 0 ? 0.0 : step == 1 ? -100.0
-                                         : static_cast<double>(imaging::EncodeJpeg(*GdiPlusState.bitmap, 0).size()) - 1;
+        const double target =
+            step == 0 ? 0.0
+            : step == 1
+                ? -100.0
+                : static_cast<double>(imaging::EncodeJpeg(*GdiPlusState.bitmap, 0).size()) - 1;
         CaptureFrame.jpgTargetBytes = target;
         gui::DialogScript script;
         SaveAs(script, path);
@@ -219,8 +225,8 @@ TEST_F(SaveRegionTest, FailuresAreReportedAndLoseNothing) {
         ASSERT_EQ(script.Shown().size(), 2u) << c.what;
         EXPECT_EQ(script.Last().kind, gui::DialogKind::MessageBox) << c.what;
         EXPECT_EQ(script.Last().caption, "提示") << c.what;
-        EXPECT_TRUE(script.Last().text.endsWith(QString::fromUtf8(c.says))) << c.what << ": "
-                                                                             << script.Last().text.toStdString();
+        EXPECT_TRUE(script.Last().text.endsWith(QString::fromUtf8(c.says)))
+            << c.what << ": " << script.Last().text.toStdString();
     }
     {
         // A write that cannot be finished (a full disk) keeps the file that was there.
@@ -298,7 +304,8 @@ TEST_F(SaveRegionTest, DialogOffersTheLastPathAndCancelWritesNothing) {
         const gui::ShownDialog& dialog = script.Last();
         EXPECT_EQ(dialog.kind, gui::DialogKind::Save);
         EXPECT_EQ(dialog.caption, "采集框内图象另存为：");
-        EXPECT_EQ(dialog.text, "图片文件 *.jpg *.bmp *.gif *.png *.tiff|*.jpg;*.bmp;*.gif;*.png;*.tiff");
+        EXPECT_EQ(dialog.text,
+                  "图片文件 *.jpg *.bmp *.gif *.png *.tiff|*.jpg;*.bmp;*.gif;*.png;*.tiff");
         EXPECT_EQ(dialog.save.defaultExtension, ".jpg");
         EXPECT_TRUE(dialog.save.overwritePrompt);
         EXPECT_TRUE(dialog.save.initialPath.isEmpty());

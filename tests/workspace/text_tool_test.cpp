@@ -1,6 +1,6 @@
 // The text tool: placing the box, its width, Enter, the font dialog and pending text.
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "common/edit_fixture.h"
 #include "platform/gui/colour_picker.h"
@@ -34,7 +34,10 @@ TEST_F(TextToolTest, BoxWidthCountsGbkBytes) {
     OpenTools();
     TextOn();
     ClickView(100, 50);
-    struct Case { const char* typed; int width; };
+    struct Case {
+        const char* typed;
+        int width;
+    };
     const Case cases[] = {{"ab", 24}, {"中", 24}, {"", 12}, {"a中b", 36}};
     for (const Case& c : cases) {
         Box()->SetTextFromCode(QString());
@@ -138,7 +141,8 @@ TEST_F(TextToolTest, PendingTextIsWrittenBeforeOtherWork) {
         void (*act)();
     };
     const Case cases[] = {
-        {"font dialog cancelled", [] {
+        {"font dialog cancelled",
+         [] {
              gui::DialogScript script;
              script.Cancel();
              QTest::mouseClick(Tools().文字选择框, Qt::RightButton);

@@ -1,6 +1,6 @@
 // The tool colour and the pen width in EditToolWindow.
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "common/edit_fixture.h"
 #include "platform/gui/colour_picker.h"
@@ -25,17 +25,24 @@ protected:
 };
 
 TEST(InvertColour, ComplementsEachChannel) {
-    struct Case { uint32_t in, out; };
-    const Case cases[] = {{0x000000, 0xFFFFFF}, {0x0000FF, 0xFFFF00}, {0x808080, 0x7F7F7F},
-                          {0xFF123456, 0xEDCBA9}, {0x7F7F7F, 0x808080}};
+    struct Case {
+        uint32_t in, out;
+    };
+    const Case cases[] = {{0x000000, 0xFFFFFF},
+                          {0x0000FF, 0xFFFF00},
+                          {0x808080, 0x7F7F7F},
+                          {0xFF123456, 0xEDCBA9},
+                          {0x7F7F7F, 0x808080}};
     for (const Case& c : cases) EXPECT_EQ(InvertColour(c.in), c.out) << std::hex << c.in;
 }
 
 TEST_F(ToolColoursTest, PickedColourReachesTextSampleAndTheBoxContrast) {
     OpenTools();
-    struct Case { QColor picked, background; };
+    struct Case {
+        QColor picked, background;
+    };
     const Case cases[] = {
-        {QColor(0x80, 0x80, 0x80), QColor(Qt::white)},             // the one exception
+        {QColor(0x80, 0x80, 0x80), QColor(Qt::white)},  // the one exception
         {QColor(0x7F, 0x7F, 0x7F), QColor(0x80, 0x80, 0x80)},
         {QColor(255, 0, 0), QColor(0, 255, 255)},
     };

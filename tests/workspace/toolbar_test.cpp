@@ -75,9 +75,10 @@ TEST_F(ToolbarTest, ButtonsCarryTheirCaptionsImagesAndHotImages) {
         const char* caption;
         const char* image;
     } buttons[] = {
-        {1, "打开", "image0"}, {2, "保存", "image4"},  {4, "放大", "image1"},  {5, "缩小", "image1"},
-        {6, "顺转", "image6"}, {7, "逆转", "image5"},  {8, "编辑", "image2"},  {10, "拍摄", "image7"},
-        {11, "帮助", "image3"}, {12, "主页", "image8"},
+        {1, "打开", "image0"},  {2, "保存", "image4"},  {4, "放大", "image1"},
+        {5, "缩小", "image1"},  {6, "顺转", "image6"},  {7, "逆转", "image5"},
+        {8, "编辑", "image2"},  {10, "拍摄", "image7"}, {11, "帮助", "image3"},
+        {12, "主页", "image8"},
     };
     const QList<QAction*> actions = ui.工具条1->actions();
     ASSERT_EQ(actions.size(), 13);
@@ -92,8 +93,10 @@ TEST_F(ToolbarTest, ButtonsCarryTheirCaptionsImagesAndHotImages) {
         const QImage expected(QStringLiteral(":/forms/toolbar/%1.png").arg(b.image));
         ASSERT_EQ(expected.size(), QSize(24, 24));
         EXPECT_TRUE(expected.hasAlphaChannel());
-        EXPECT_EQ(normal.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        EXPECT_NE(hot.convertToFormat(QImage::Format_ARGB32), normal.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(normal.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        EXPECT_NE(hot.convertToFormat(QImage::Format_ARGB32),
+                  normal.convertToFormat(QImage::Format_ARGB32));
         auto* button = qobject_cast<QToolButton*>(ui.工具条1->widgetForAction(a));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
@@ -270,7 +273,8 @@ TEST_F(ToolbarTest, AToolbarZoomWritesPendingTextFirst) {
     bool marked = false;
     const QImage& picture = PictureView.pictureHandle;
     for (int y = 0; y < picture.height() && !marked; ++y)
-        for (int x = 0; x < picture.width() && !marked; ++x) marked = picture.pixel(x, y) != qRgb(255, 255, 255);
+        for (int x = 0; x < picture.width() && !marked; ++x)
+            marked = picture.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_TRUE(marked);
 }
 
@@ -289,7 +293,8 @@ TEST_F(ToolbarTest, TheCameraButtonOpensOneCameraWindowAndBringsItForward) {
     EXPECT_EQ(Camera().window, first);
     EXPECT_FALSE(first->isMinimized());
     int windows = 0;
-    for (QWidget* w : QApplication::topLevelWidgets()) windows += dynamic_cast<CameraWindow*>(w) != nullptr && w->isVisible();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows += dynamic_cast<CameraWindow*>(w) != nullptr && w->isVisible();
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(camera.connectCount, 1);
     first->CloseFromCode();

@@ -15,9 +15,9 @@
 #include "platform/gui/edit_box.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
+#include "workspace/frame_capture.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
-#include "workspace/frame_capture.h"
 
 namespace {
 
@@ -42,7 +42,9 @@ protected:
         view = ui.可视画板;
         view->setFocus();  // as a click on the view gives it
     }
-    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(view, key, mods); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(view, key, mods);
+    }
 
     MainWindowUi& ui = Main();
     QWidget* view = nullptr;
@@ -113,7 +115,8 @@ TEST_F(ViewKeysTest, PasteWithoutAPictureOnTheClipboardKeepsTheCurrentOne) {
 TEST_F(ViewKeysTest, CopyPutsTheFramedRegionAtItsExactSize) {
     for (bool picture : {false, true}) {
         SCOPED_TRACE(picture ? "with a picture" : "without a picture");
-        if (picture) testsupport::ShowInView(testsupport::PlainPicture(600, 400, QColor(10, 200, 30)), 1.0);
+        if (picture)
+            testsupport::ShowInView(testsupport::PlainPicture(600, 400, QColor(10, 200, 30)), 1.0);
         testsupport::PutFrame(100, 40, 160, 210);
         Clipboard()->setText("before");
         Key(Qt::Key_C, Qt::ControlModifier);
@@ -121,7 +124,8 @@ TEST_F(ViewKeysTest, CopyPutsTheFramedRegionAtItsExactSize) {
         ASSERT_EQ(held.size(), QSize(160, 210));
         EXPECT_FALSE(Clipboard()->mimeData()->hasText());
         // The same pixels saving writes.
-        EXPECT_EQ(imaging::Decode(ReadClipboardBitmap()).pixels, imaging::Decode(CaptureFramedRegion()).pixels);
+        EXPECT_EQ(imaging::Decode(ReadClipboardBitmap()).pixels,
+                  imaging::Decode(CaptureFramedRegion()).pixels);
         EXPECT_EQ(held.pixel(80, 100) & 0xFFFFFF, picture ? 0x0AC81Eu : 0xFFFFFFu);
     }
 }
@@ -137,7 +141,8 @@ TEST_F(ViewKeysTest, CopyThenPasteGivesTheFramedRegionBack) {
     Key(Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(PictureView.pictureHandle.size(), QSize(120, 90));
     for (int y = 0; y < 90; y += 17)
-        for (int x = 0; x < 120; x += 13) EXPECT_EQ(PictureView.pictureHandle.pixel(x, y), region.at(x, y));
+        for (int x = 0; x < 120; x += 13)
+            EXPECT_EQ(PictureView.pictureHandle.pixel(x, y), region.at(x, y));
 }
 
 TEST_F(ViewKeysTest, KeysAndModifiers) {
@@ -244,8 +249,10 @@ TEST_F(ViewKeysTest, KeysLeavePendingTextAlone) {
     box->setVisible(true);
     OfferOnClipboard("image/png", imaging::EncodePng(imaging::MakeImage(50, 40)));
     const QPoint place = box->pos();
-    for (auto [key, mods] : {std::pair{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier},
-                             {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Equal, Qt::NoModifier},
+    for (auto [key, mods] : {std::pair{Qt::Key_V, Qt::ControlModifier},
+                             {Qt::Key_C, Qt::ControlModifier},
+                             {Qt::Key_Left, Qt::NoModifier},
+                             {Qt::Key_Equal, Qt::NoModifier},
                              {Qt::Key_Minus, Qt::NoModifier}}) {
         view->setFocus();
         Key(key, mods);

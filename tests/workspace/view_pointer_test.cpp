@@ -1,15 +1,15 @@
 // The pointer on the view: frame drag, pen dot, circle and strokes, the eyedropper, and the
 // routing of a held stroke onto other controls, through mouse events on the windows.
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "common/edit_fixture.h"
-#include "platform/gui/colour_picker.h"
-#include "platform/gui/geometry.h"
 #include "common/test_support.h"
+#include "platform/gui/colour_picker.h"
 #include "platform/gui/dialogs.h"
-#include "workspace/tool_pointers.h"
+#include "platform/gui/geometry.h"
 #include "platform/imaging/decode.h"
+#include "workspace/tool_pointers.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ protected:
         int dx, dy;
     };
     static Mapping ViewToPicture() {
-        return {PictureView.sourceX - PictureView.displayX, PictureView.sourceY - PictureView.displayY};
+        return {PictureView.sourceX - PictureView.displayX,
+                PictureView.sourceY - PictureView.displayY};
     }
     // A stroke begun on a 1000 x 800 picture at zoom 0.5, the button still held at (to).
     static void StartStroke(const char* width, QPoint from, QPoint to) {
@@ -37,7 +38,10 @@ protected:
 TEST_F(ViewPointerTest, SizeAllPointerShowsOnTheFrameGrownByOnePixel) {
     OpenTools();
     testsupport::PutFrame(100, 60, 80, 90);
-    struct Case { int x, y; ToolPointer pointer; };
+    struct Case {
+        int x, y;
+        ToolPointer pointer;
+    };
     const Case cases[] = {
         {99, 100, ToolPointer::SizeAll},  {98, 100, ToolPointer::Default},
         {181, 100, ToolPointer::SizeAll}, {182, 100, ToolPointer::Default},
@@ -87,7 +91,8 @@ TEST_F(ViewPointerTest, DotAndCircleBoxesFollowThePenWidth) {
         gui::DrawingPanel* view = Main().可视画板;
         MoveTo(View(50, 50));
         for (int x = 44; x <= 56; ++x) {
-            const bool ink = x == c.first || x == c.last;  // a hollow circle: its two ends on the row
+            const bool ink =
+                x == c.first || x == c.last;  // a hollow circle: its two ends on the row
             EXPECT_EQ(view->Pixel(x, 50) == QColor(Qt::black), ink) << "circle at " << x;
         }
         Press(View(50, 50));
@@ -158,11 +163,13 @@ TEST_F(ViewPointerTest, AStrokeNeverStaysHeldAfterTheButton) {
     };
     const Case cases[] = {
         {"released over a scroll bar", [] { Release(Over(Main().纵向滚动条, 5, 100)); }},
-        {"window deactivated", [] {
+        {"window deactivated",
+         [] {
              QEvent deactivate(QEvent::WindowDeactivate);
              QApplication::sendEvent(Main().window, &deactivate);
          }},
-        {"view hidden", [] {
+        {"view hidden",
+         [] {
              Main().可视画板->hide();
              Main().可视画板->show();
          }},
@@ -192,7 +199,8 @@ TEST_F(ViewPointerTest, DragReleasedOverTheBareWindowJustEnds) {
     QWidget* client = Main().centralwidget;
     for (int y = 50; y < client->height() && bare.x() < 0; ++y)
         for (int x = 0; x < client->width() && bare.x() < 0; ++x)
-            if (QApplication::widgetAt(client->mapToGlobal(QPoint(x, y))) == client) bare = Over(client, x, y);
+            if (QApplication::widgetAt(client->mapToGlobal(QPoint(x, y))) == client)
+                bare = Over(client, x, y);
     ASSERT_GE(bare.x(), 0);
     Release(bare);
     EXPECT_EQ(PictureView.leftButtonHeld, 0);
