@@ -183,6 +183,17 @@ TEST_F(BatchShotTest, AMissingFolderOpensTheSettingsWithoutASound) {
     }
 }
 
+TEST_F(BatchShotTest, TheBatchSettingsButtonOpensTheSettings) {
+    SwitchBatchModeOn();
+    ASSERT_TRUE(Camera().速拍设置按钮->isVisible());
+    bool settingsShown = false;
+    WhenOpen(
+        BatchSettingsWindowOpen, SettingsWindow, [] {}, &settingsShown);
+    QTest::mouseClick(Camera().速拍设置按钮, Qt::LeftButton);
+    EXPECT_TRUE(settingsShown);
+    EXPECT_TRUE(Files().empty());
+}
+
 // Naming mode 4 asks the Excel naming window first; the folder is tested before it.
 TEST_F(BatchShotTest, ModeFourWithoutItsWindowAsksAndShootsNothing) {
     SwitchBatchModeOn();

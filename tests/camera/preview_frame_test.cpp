@@ -109,6 +109,22 @@ TEST_F(PreviewFrameTest, ADragFollowsThePointerInsideTheVideoUntilTheLeftRelease
     EXPECT_EQ(CameraPreview.frameLeft, left);
 }
 
+TEST_F(PreviewFrameTest, EachBarStartsTheDrag) {
+    CameraWindowUi& ui = OpenInBatchMode();
+    for (QWidget* bar : {ui.上标签, ui.左标签, ui.下标签, ui.右标签}) {
+        const int left = CameraPreview.frameLeft;
+        const int top = CameraPreview.frameTop;
+        const QPoint start = At(bar, {4, 4});
+        QTest::mousePress(Window(), Qt::LeftButton, {}, start);
+        EXPECT_EQ(CameraPreview.dragActive, 1) << bar->objectName().toStdString();
+        QTest::mouseMove(Window(), start + QPoint(3, 2));
+        EXPECT_EQ(CameraPreview.frameLeft, left + 3) << bar->objectName().toStdString();
+        EXPECT_EQ(CameraPreview.frameTop, top + 2) << bar->objectName().toStdString();
+        QTest::mouseRelease(Window(), Qt::LeftButton, {}, start + QPoint(3, 2));
+        EXPECT_EQ(CameraPreview.dragActive, 0);
+    }
+}
+
 TEST_F(PreviewFrameTest, AFrameWiderThanTheRoomGoesToTheUpperBound) {
     CameraWindowUi& ui = OpenInBatchMode();
     const QPoint start = At(ui.左标签, {4, 40});
