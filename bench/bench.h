@@ -2,6 +2,13 @@
 // measured in the same run; none passes or fails on time.
 #pragma once
 
+namespace bench {
+
+// The FILE argument of a subcommand; null, after printing the usage line, when it is missing.
+const char* FileArgument(int argc, char** argv, const char* usage);
+
+}  // namespace bench
+
 int BenchDecode(int argc, char** argv);     // decode FILE
 int BenchRebuild(int argc, char** argv);    // rebuild FILE
 int BenchJpegFit(int argc, char** argv);    // jpegfit IMAGE TARGET_KB

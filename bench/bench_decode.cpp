@@ -48,11 +48,8 @@ bool RunDjpeg(const char* path) {
 }  // namespace
 
 int BenchDecode(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmaro-bench decode FILE\n");
-        return 2;
-    }
-    const char* path = argv[1];
+    const char* path = bench::FileArgument(argc, argv, "decode FILE");
+    if (!path) return 2;
     imaging::Bytes bytes;
     if (!imaging::ReadFileBytes(path, bytes)) {
         std::fprintf(stderr, "pelmaro-bench: cannot read %s\n", path);

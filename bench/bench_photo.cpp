@@ -10,12 +10,6 @@
 
 namespace bench {
 
-const char* FileArgument(int argc, char** argv, const char* usage) {
-    if (argc >= 2) return argv[1];
-    std::fprintf(stderr, "usage: pelmaro-bench %s\n", usage);
-    return nullptr;
-}
-
 imaging::Image DecodeForBench(const char* path, int runs, double* decodeMs) {
     imaging::Image decoded;
     const double ms = BestMs(runs, [&] { decoded = imaging::DecodeFile(path); });

@@ -22,8 +22,6 @@ double BestMs(int runs, F&& f) {
     return best;
 }
 
-// The FILE argument of a subcommand; null, after printing the usage line, when it is missing.
-const char* FileArgument(int argc, char** argv, const char* usage);
 // The picture of `path`, decoded `runs` times, the best time in *decodeMs; an empty image,
 // after saying so, when the file is no picture we read.
 imaging::Image DecodeForBench(const char* path, int runs, double* decodeMs);

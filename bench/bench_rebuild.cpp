@@ -55,11 +55,8 @@ void Wheel(int notches) {
 }  // namespace
 
 int BenchRebuild(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmaro-bench rebuild FILE\n");
-        return 2;
-    }
-    const char* path = argv[1];
+    const char* path = bench::FileArgument(argc, argv, "rebuild FILE");
+    if (!path) return 2;
     bench::OffscreenApp app(argv[0]);
     LoadMainWindow(false);
     const long baseKb = bench::StatusKb("VmRSS");

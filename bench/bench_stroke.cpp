@@ -53,11 +53,8 @@ void ShowFitted(const QImage& picture) {
 }  // namespace
 
 int BenchStroke(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmaro-bench stroke FILE\n");
-        return 2;
-    }
-    const char* path = argv[1];
+    const char* path = bench::FileArgument(argc, argv, "stroke FILE");
+    if (!path) return 2;
     bench::OffscreenApp app(argv[0]);
 
     imaging::Image decoded;

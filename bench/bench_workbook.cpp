@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/offscreen_app.h"
 #include "camera/excel_sheet_grid.h"
 #include "platform/sheets/sheets.h"
 
@@ -117,14 +118,10 @@ void PrintRatio(const char* name, double ours, double baseline, const char* goal
 }  // namespace
 
 int BenchWorkbook(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmaro-bench workbook FILE\n");
-        return 2;
-    }
-    const std::string path = argv[1];
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    const char* file = bench::FileArgument(argc, argv, "workbook FILE");
+    if (!file) return 2;
+    const std::string path = file;
+    bench::OffscreenApp app(argv[0]);
     SheetGridView grid;
     grid.resize(280, 412);
 

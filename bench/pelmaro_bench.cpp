@@ -4,6 +4,12 @@
 
 #include "bench/bench.h"
 
+const char* bench::FileArgument(int argc, char** argv, const char* usage) {
+    if (argc >= 2) return argv[1];
+    std::fprintf(stderr, "usage: pelmaro-bench %s\n", usage);
+    return nullptr;
+}
+
 int main(int argc, char** argv) {
     struct Command {
         const char* name;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <new>
+#include <utility>
 
 #include "codec/picture_qimage.h"
 #include "platform/imaging/clipboard_bmp.h"
@@ -114,13 +115,14 @@ imaging::Bytes BuildBmpFileBytes(const ClipboardBitmap* bitmap) {
 BitmapHandle CreateBitmapHandleFromBytes(const imaging::Bytes& bytes, int32_t width,
                                          int32_t height) {
     if (bytes.empty() || width < 0 || height < 0) return nullptr;
-    const imaging::Image picture = imaging::Decode(bytes);
+    imaging::Image picture = imaging::Decode(bytes);
     if (picture.empty()) return nullptr;
-    QImage image = ToQImage(picture);
+    const int pictureWidth = picture.width, pictureHeight = picture.height;
+    QImage image = ToQImage(std::move(picture));  // the decoded pixels, not a copy of them
     if (image.isNull()) return nullptr;
-    const int w = width > 0 ? width : picture.width;
-    const int h = height > 0 ? height : picture.height;
-    if (w != picture.width || h != picture.height) {
+    const int w = width > 0 ? width : pictureWidth;
+    const int h = height > 0 ? height : pictureHeight;
+    if (w != pictureWidth || h != pictureHeight) {
         image = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (image.isNull()) return nullptr;
     }

@@ -33,6 +33,18 @@ void EyedropperOff() {
     Tools().吸管选择框->setChecked(false);
 }
 
+// The end of every switch: the view shows the pointer of the tool now on and takes the focus.
+void PointAndFocus(ToolPointer pointer) {
+    SetViewPointer(pointer);
+    FocusView();
+}
+
+// A tool ticked off: no tool is on.
+void SwitchOff(int& toolOn) {
+    toolOn = 0;
+    PointAndFocus(ToolPointer::Default);
+}
+
 void PlaceBesideMainWindow() {
     if (!Tools().window || !Main().window) return;
     const QPoint corner = Main().window->Position();
@@ -80,12 +92,9 @@ void OnPenCheckToggled() {
         EditTools.penOn = 1;
         EyedropperOff();
         TextOff();
-        SetViewPointer(ToolPointer::Pen);
-        FocusView();
+        PointAndFocus(ToolPointer::Pen);
     } else {
-        EditTools.penOn = 0;
-        SetViewPointer(ToolPointer::Default);
-        FocusView();
+        SwitchOff(EditTools.penOn);
         RefreshViewPanel();
     }
 }
@@ -96,12 +105,9 @@ void OnTextCheckToggled() {
         EditTools.textOn = 1;
         PenOff();
         EyedropperOff();
-        SetViewPointer(ToolPointer::IBeam);
-        FocusView();
+        PointAndFocus(ToolPointer::IBeam);
     } else {
-        EditTools.textOn = 0;
-        SetViewPointer(ToolPointer::Default);
-        FocusView();
+        SwitchOff(EditTools.textOn);
         CommitPendingText();
     }
 }
@@ -113,12 +119,9 @@ void OnEyedropperCheckToggled() {
         EditTools.eyedropperOn = 1;
         PenOff();
         TextOff();
-        SetViewPointer(ToolPointer::Eyedropper);
-        FocusView();
+        PointAndFocus(ToolPointer::Eyedropper);
     } else {
-        EditTools.eyedropperOn = 0;
-        SetViewPointer(ToolPointer::Default);
-        FocusView();
+        SwitchOff(EditTools.eyedropperOn);
     }
 }
 

@@ -20,6 +20,12 @@ void ClearUnlessDefault() {
     if (Main().状态条1->PartText(0) != QString::fromUtf8(kDefaultHint)) Hint("");
 }
 
+// A control that also ends a pen stroke left running onto it.
+void HintEndingStroke(const char* text) {
+    Hint(text);
+    EndPenStroke();
+}
+
 }  // namespace
 
 void OnFrameUpButtonHover(int, int, int) { Hint("上移采集框"); }
@@ -39,10 +45,7 @@ void OnVScrollHover(int, int, int) { Hint("上下移动图片"); }
 void OnHScrollHover(int, int, int) { Hint("左右移动图片"); }
 void OnSaveButtonHover(int, int, int) { Hint("保存采集框内图片"); }
 
-void OnHeadshotGroupHover(int, int, int) {
-    Hint("");
-    EndPenStroke();
-}
+void OnHeadshotGroupHover(int, int, int) { HintEndingStroke(""); }
 
 void OnToolbarHover(int, int, int) {
     if (PictureView.hasPicture != 1) return;
@@ -57,40 +60,19 @@ void OnMainStatusBarHover(int, int, int) {
 
 void OnMainWindowHover(int, int, int) { EndPenStroke(); }
 
-void OnEditToolWindowHover(int, int, int) {
-    Hint("");
-    EndPenStroke();
-}
+void OnEditToolWindowHover(int, int, int) { HintEndingStroke(""); }
 
-void OnEyedropperCheckHover(int, int, int) {
-    Hint("吸取颜色");
-    EndPenStroke();
-}
+void OnEyedropperCheckHover(int, int, int) { HintEndingStroke("吸取颜色"); }
 
-void OnPenCheckHover(int, int, int) {
-    Hint("画笔工具");
-    EndPenStroke();
-}
+void OnPenCheckHover(int, int, int) { HintEndingStroke("画笔工具"); }
 
-void OnTextCheckHover(int, int, int) {
-    Hint("文字工具，右击文字工具按钮可设置字体。");
-    EndPenStroke();
-}
+void OnTextCheckHover(int, int, int) { HintEndingStroke("文字工具，右击文字工具按钮可设置字体。"); }
 
-void OnLineWidthBoxHover(int, int, int) {
-    Hint("设置画笔粗细");
-    EndPenStroke();
-}
+void OnLineWidthBoxHover(int, int, int) { HintEndingStroke("设置画笔粗细"); }
 
-void OnPalettePictureHover(int, int, int) {
-    Hint("选取画笔文字颜色");
-    EndPenStroke();
-}
+void OnPalettePictureHover(int, int, int) { HintEndingStroke("选取画笔文字颜色"); }
 
-void OnPenColourPickerHover(int, int, int) {
-    Hint("设置画笔文字颜色");
-    EndPenStroke();
-}
+void OnPenColourPickerHover(int, int, int) { HintEndingStroke("设置画笔文字颜色"); }
 
 void OnLineWidthSampleHover(int, int, int) { EndPenStroke(); }
 void OnToolsGroupHover(int, int, int) { EndPenStroke(); }

@@ -635,14 +635,11 @@ JBLOCKARRAY AccessQuantisedRows(j_common_ptr cinfo, jvirt_barray_ptr array, JDIM
     return q->rows.data();
 }
 
+// For PreparedJpeg::Encode, which has clamped the quality and cleared *tooLarge.
 Bytes EncodePrepared(const PreparedJpeg::Plane* planes, int width, int height, int quality,
                      size_t limit, bool* tooLarge, const std::atomic<bool>* cancel,
                      const PreparedJpeg::Coding& coding) {
-    if (tooLarge) *tooLarge = false;
     Bytes out;
-    if (quality < 0) quality = 0;
-    if (quality > 100) quality = 100;
-
     Compression c(&out, limit, cancel);
     jpeg_compress_struct& cinfo = c.cinfo;
     PreparedSource source;

@@ -28,8 +28,6 @@ public:
     // that many bits rather than one a block.
     static size_t AtQuality(const JpegSizeFloor* bands, size_t count, int quality,
                             uint64_t dcBits = 0);
-    size_t AtQuality(int quality) const { return AtQuality(this, 1, quality); }
-    bool learnt() const { return learnt_; }
 
     // Filled by PreparedJpeg::LearnFloor, on the thread that learns.
     // Larger magnitudes count as this: their bits beyond it are left out of the floor, which

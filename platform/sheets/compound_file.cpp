@@ -197,12 +197,6 @@ private:
 
 }  // namespace
 
-bool ReadCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
-                        uint64_t maxBytes, std::string& stream) {
-    CompoundFile cf(file);
-    return cf.Open() && cf.Stream(names, maxBytes, stream);
-}
-
 bool LocateCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
                           uint64_t maxBytes, StreamSectors& where) {
     CompoundFile cf(file);

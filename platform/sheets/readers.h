@@ -31,18 +31,15 @@ struct StreamSectors {
     size_t sectorSize = 512;
     std::vector<uint64_t> offsets;
 };
-// The sectors of a stream held in the file's regular sectors, found as ReadCompoundStream finds
-// it. False as ReadCompoundStream, and for a stream small enough to lie in the mini stream.
+// The sectors of a stream held in the file's regular sectors, found as TakeCompoundStream finds
+// it. False as TakeCompoundStream, and for a stream small enough to lie in the mini stream.
 bool LocateCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
                           uint64_t maxBytes, StreamSectors& where);
 
-// One stream of an OLE2 compound file, found by name among the directory's stream entries
-// ("Workbook", then "Book"). False when the file is malformed: chains that loop, leave the file
-// or are shorter than the stream's size, or a stream larger than maxBytes.
-bool ReadCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
-                        uint64_t maxBytes, std::string& stream);
-// The same, with the file's bytes replaced by the stream's (in place when the stream lies in
-// one piece in the file, as writers usually leave it).
+// Replaces the file's bytes by one stream of this OLE2 compound file, found by name among the
+// directory's stream entries ("Workbook", then "Book"); in place when the stream lies in one
+// piece in the file, as writers usually leave it. False when the file is malformed: chains that
+// loop, leave the file or are shorter than the stream's size, or a stream larger than maxBytes.
 bool TakeCompoundStream(std::string& file, const std::vector<std::u16string>& names,
                         uint64_t maxBytes);
 

@@ -590,10 +590,7 @@ std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits
 
 std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits) {
     if (bytes.size() > limits.maxFileBytes) return nullptr;
-    std::string stream;
-    if (!ReadCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, stream))
-        return nullptr;
-    return OpenXlsStream(std::make_unique<StreamBytes>(std::move(stream)), limits);
+    return OpenXlsFileBytes(bytes, limits);
 }
 
 }  // namespace sheets

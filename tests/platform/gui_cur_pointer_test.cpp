@@ -48,4 +48,24 @@ TEST(CurPointers, DamagedBytesAreNoPointer) {
     }
 }
 
+// A 32-bit pointer carries its own alpha: a translucent pixel stays translucent, not drawn
+// over white.
+TEST(CurPointers, ThirtyTwoBitPointerKeepsItsAlpha) {
+    QByteArray cur;
+    const auto put = [&cur](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) cur.append(char((v >> (8 * i)) & 0xFF));
+    };
+    put(0, 2), put(2, 2), put(1, 2);                          // a cursor with one image
+    put(2, 1), put(1, 1), put(0, 2), put(1, 2), put(0, 2);    // 2 x 1, hot spot (1, 0)
+    put(40 + 8 + 4, 4), put(22, 4);                           // its bytes and where they are
+    put(40, 4), put(2, 4), put(2, 4), put(1, 2), put(32, 2);  // colour and mask rows: 1 + 1
+    for (int i = 0; i < 6; ++i) put(0, 4);
+    put(0x80FF0000u, 4), put(0xFF0000FFu, 4);  // half-transparent red, opaque blue
+    put(0, 4);                                 // the AND mask leaves both drawn
+    const QImage image = gui::CursorImageOf(cur);
+    ASSERT_EQ(image.size(), QSize(2, 1));
+    EXPECT_EQ(image.pixel(0, 0), 0x80FF0000u);
+    EXPECT_EQ(image.pixel(1, 0), 0xFF0000FFu);
+}
+
 }  // namespace

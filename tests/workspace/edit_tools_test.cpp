@@ -189,6 +189,13 @@ TEST_F(EditToolsTest, HidingTheWindowSwitchesToolsOffWithoutARedraw) {
     EXPECT_EQ(Main().可视画板->Pixel(96, 100), circle);  // the circle stays until the next redraw
 }
 
+TEST_F(EditToolsTest, ClosingTheWindowIsRefusedSoOnlyTheEditMenuHidesIt) {
+    OpenTools();
+    EXPECT_FALSE(Tools().window->close());
+    EXPECT_TRUE(Tools().window->isVisible());
+    EXPECT_EQ(EditTools.toolWindowShown, 1);
+}
+
 TEST_F(EditToolsTest, ReapplyArmsTheTickedToolAgain) {
     struct Case {
         const char* name;

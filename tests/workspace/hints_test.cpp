@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include "common/edit_fixture.h"
+#include "platform/gui/edit_box.h"
 
 namespace {
 
@@ -82,6 +83,14 @@ TEST_F(HintsTest, EachControlWritesItsHintAndEndsAStrokeAsItsRowSays) {
          "文字工具，右击文字工具按钮可设置字体。", true},
         {"LineWidthBox", [] { return static_cast<QWidget*>(Tools().线宽编辑框); }, "设置画笔粗细",
          true},
+        {"LineWidthArrow",
+         [] {
+             // One of the spin arrows: they cover the whole of their strip.
+             QWidget* arrows = Tools().线宽编辑框->SpinArrowsWidget();
+             const QList<QWidget*> parts = arrows->findChildren<QWidget*>();
+             return parts.isEmpty() ? arrows : parts.first();
+         },
+         "设置画笔粗细", true},
         {"PalettePicture", [] { return static_cast<QWidget*>(Tools().图片框1); },
          "选取画笔文字颜色", true},
         {"PenColourPicker", [] { return static_cast<QWidget*>(Tools().颜色选择器1); },
