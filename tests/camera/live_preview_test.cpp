@@ -36,7 +36,7 @@ TEST_F(LivePreviewTest, FramesArriveAndASnapshotBecomesThePictureAtTheFittingZoo
         ++ticks;
         oldest = std::max(oldest, age);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, 5000));
     EXPECT_LT(oldest, 1'000'000'000);  // never a frame a second old
     const QImage shown = ui.视频设备1->grab().toImage();
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(255, 0, 0));

@@ -65,7 +65,7 @@ TEST_F(PreviewFrameTest, AnArrowClickMovesOnePixelAndAHoldRepeatsFromTheTenthTic
     QTest::mousePress(ui.拍图下移按钮, Qt::LeftButton);
     HoldRepeat.previewLeftHeld = 1;
     EXPECT_EQ(ui.拍图时钟->Interval(), 5);
-    QTRY_VERIFY_WITH_TIMEOUT(HoldRepeat.ticks >= 300, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return HoldRepeat.ticks >= 300; }, 10000));
     const int ticks = HoldRepeat.ticks;
     EXPECT_EQ(CameraPreview.frameTop, top + 1 + (ticks - 9));
     EXPECT_EQ(CameraPreview.frameLeft, left);

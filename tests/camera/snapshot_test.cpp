@@ -39,7 +39,7 @@ TEST_F(CameraWindowTest, ASnapshotIsTheVideoAsShownFittedToTheViewAndMainWindowC
     cover.raise();
 
     ui.window->activateWindow();  // the click comes from the camera window
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(ui.window), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == ui.window; }, 2000));
     QTest::mouseClick(ui.拍照按钮, Qt::LeftButton);
 
     const QImage& picture = PictureView.pictureHandle;
@@ -56,8 +56,7 @@ TEST_F(CameraWindowTest, ASnapshotIsTheVideoAsShownFittedToTheViewAndMainWindowC
     EXPECT_EQ(main.文字输入编辑框->text(), QString());
     EXPECT_EQ(CaptureFrame.left, frameLeft);
     EXPECT_EQ(main.window->frameGeometry().topLeft(), mainAt);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(main.window),
-                              2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.window; }, 2000));
 }
 
 TEST_F(CameraWindowTest, ASnapshotThatFitsTheViewIsShownAtZoomOne) {

@@ -142,7 +142,7 @@ TEST(FormWindow, RestoringFromMinimisedOrMaximisedRaisesResized) {
         Wire(w, j);
         w->setWindowState(state);
         if (maximised) {
-            QTRY_VERIFY(w->ClientWidth() != 200);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->ClientWidth() != 200; }));
             ASSERT_FALSE(j.lines.isEmpty()) << "maximised";
         } else {
             QApplication::processEvents();
@@ -150,7 +150,7 @@ TEST(FormWindow, RestoringFromMinimisedOrMaximisedRaisesResized) {
         j.lines.clear();
         w->setWindowState(Qt::WindowNoState);
         if (maximised) {
-            QTRY_VERIFY(w->ClientWidth() == 200);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->ClientWidth() == 200; }));
         } else {
             QApplication::processEvents();
         }
