@@ -3,7 +3,8 @@
 // the median time of `djpeg -outfile /dev/null FILE` in the same run, and the ratio. Then
 // the peak memory of opening the picture as the program does (read, decode, held as the
 // view's picture), each in a child process, against the raw picture (4 bytes a pixel) and
-// against djpeg's whole peak.
+// against djpeg's whole peak. A file that is refused has its peak printed too: what trying
+// to open it costs.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -73,25 +74,27 @@ int BenchDecode(int argc, char** argv) {
     }
     const double oursMs = MedianMs(ours);
     std::printf("decode: %.2f ms (median of %d)\n", oursMs, kRuns);
-    if (!image.empty()) {
+    bench::Cost open;
+    for (int i = 0; i < 3; ++i) {
+        open.KeepBest(bench::CostInChild([&] {
+            const QImage held = ToQImage(imaging::DecodeFile(path));
+            return held.isNull() == image.empty();  // the same outcome as above
+        }));
+    }
+    if (image.empty()) {
+        std::printf("open: peak %.1f MB (refused: no picture)\n", open.peakMb);
+    } else {
         const double rawMb = static_cast<double>(image.pixels.size()) * 4 / (1024.0 * 1024.0);
-        bench::Cost open;
-        for (int i = 0; i < 3; ++i) {
-            open.KeepBest(bench::CostInChild([&] {
-                const QImage held = ToQImage(imaging::DecodeFile(path));
-                return !held.isNull();
-            }));
-        }
         std::printf("open: peak %.1f MB = %.2f x the raw picture (%.1f MB)\n", open.peakMb,
                     open.peakMb / rawMb, rawMb);
-        if (format == imaging::Format::Jpeg) {
-            bench::Cost djpeg;
-            for (int i = 0; i < 3; ++i)
-                djpeg.KeepBest(bench::CostOfProgram({"djpeg", "-outfile", "/dev/null", path}));
-            if (djpeg.ok)
-                std::printf("djpeg: peak %.1f MB; open / djpeg %.2f\n", djpeg.peakMb,
-                            open.peakMb / djpeg.peakMb);
-        }
+    }
+    if (format == imaging::Format::Jpeg) {
+        bench::Cost djpeg;
+        for (int i = 0; i < 3; ++i)
+            djpeg.KeepBest(bench::CostOfProgram({"djpeg", "-outfile", "/dev/null", path}));
+        if (djpeg.ok)
+            std::printf("djpeg: peak %.1f MB; open / djpeg %.2f\n", djpeg.peakMb,
+                        open.peakMb / djpeg.peakMb);
     }
     if (format == imaging::Format::Jpeg) {
         if (!withDjpeg) {

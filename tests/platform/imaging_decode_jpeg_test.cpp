@@ -67,4 +67,132 @@ TEST(ImagingDecodeJpeg, ATruncatedTailStillGivesThePictureButABrokenHeaderDoesNo
     EXPECT_TRUE(imaging::Decode(forged).empty());
 }
 
+struct FlatJpeg {
+    int width, height;
+    int components;    // 1 (grey) or 3 (YCbCr)
+    int h, v;          // the luma's sampling factors (the chroma's are 1 x 1)
+    bool progressive;  // the library's standard progression, else one interleaved scan
+    bool arithmetic = false;
+    bool scanPerComponent = false;  // a sequential file of one scan a component
+};
+
+// A picture of one flat colour, the smallest file an encoder makes of its size: each block
+// is a DC difference of 0 and an end of block, with Huffman tables fitted to just that.
+Bytes MakeFlatJpeg(const FlatJpeg& c) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = c.width;
+    cinfo.image_height = c.height;
+    cinfo.input_components = c.components;
+    cinfo.in_color_space = c.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    cinfo.arith_code = c.arithmetic ? TRUE : FALSE;
+    cinfo.optimize_coding = c.arithmetic ? FALSE : TRUE;  // an arithmetic coder adapts itself
+    cinfo.comp_info[0].h_samp_factor = c.h;
+    cinfo.comp_info[0].v_samp_factor = c.v;
+    jpeg_scan_info scans[3];
+    if (c.progressive) {
+        jpeg_simple_progression(&cinfo);
+    } else if (c.scanPerComponent) {
+        for (int i = 0; i < c.components; ++i) scans[i] = {1, {i}, 0, 63, 0, 0};
+        cinfo.scan_info = scans;
+        cinfo.num_scans = c.components;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::vector<uint8_t> row(static_cast<size_t>(c.width) * c.components, 0x80);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {const_cast<uint8_t*>(row.data())};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes bytes(out, out + outSize);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+// The file with its frame header saying width x height.
+Bytes WithFrameSize(Bytes b, int width, int height) {
+    for (size_t i = 0; i + 8 < b.size(); ++i) {
+        if (b[i] == 0xFF &&
+            (b[i + 1] == 0xC0 || b[i + 1] == 0xC2 || b[i + 1] == 0xC9 || b[i + 1] == 0xCA)) {
+            b[i + 5] = height >> 8, b[i + 6] = height & 0xFF;
+            b[i + 7] = width >> 8, b[i + 8] = width & 0xFF;
+            break;
+        }
+    }
+    return b;
+}
+
+// A file cannot hold more blocks in its first scan than it has bits after that scan's
+// header: such a file is refused before its pixels are allocated, while an encoder's
+// smallest files of every size, sampling and scan layout decode.
+TEST(ImagingDecodeJpeg, AFileTooSmallForItsFirstScanIsRefused) {
+    const FlatJpeg flats[] = {
+        {1, 1, 1, 1, 1, false},
+        {8, 8, 1, 1, 1, false},
+        {640, 480, 1, 1, 1, false},
+        {640, 480, 1, 1, 1, true},
+        {1999, 1001, 3, 1, 1, false},
+        {1999, 1001, 3, 2, 1, false},
+        {1999, 1001, 3, 2, 2, false},
+        {1999, 1001, 3, 2, 2, true},
+        {1024, 768, 3, 2, 2, false, false, true},
+        {2048, 2048, 1, 1, 1, false, true},
+        {2048, 2048, 3, 2, 2, true, true},
+    };
+    for (const FlatJpeg& c : flats) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " components " +
+                     std::to_string(c.components) + " sampling " + std::to_string(c.h) + "x" +
+                     std::to_string(c.v) + (c.progressive ? " progressive" : "") +
+                     (c.arithmetic ? " arithmetic" : "") +
+                     (c.scanPerComponent ? " a scan per component" : ""));
+        const Bytes bytes = MakeFlatJpeg(c);
+        const Image image = imaging::Decode(bytes);
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        EXPECT_TRUE(Near(image.at(c.width / 2, c.height / 2), 0xFF808080u, 2));
+    }
+
+    struct Forged {
+        const char* name;
+        FlatJpeg source;
+        int width, height;
+    };
+    const Forged forged[] = {
+        {"baseline grey", {8, 8, 1, 1, 1, false}, 16000, 16000},
+        {"baseline 4:2:0", {16, 16, 3, 2, 2, false}, 16000, 16000},
+        {"progressive 4:2:0", {16, 16, 3, 2, 2, true}, 16000, 16000},
+        {"a scan per component", {16, 16, 3, 2, 2, false, false, true}, 16000, 16000},
+        {"arithmetic", {8, 8, 1, 1, 1, false, true}, 16000, 16000},
+        {"arithmetic, a little larger than any size may be",
+         {8, 8, 1, 1, 1, false, true},
+         2048,
+         2056},
+        {"one block a bit too many", {8, 8, 1, 1, 1, false}, 0, 0},
+    };
+    for (const Forged& f : forged) {
+        SCOPED_TRACE(f.name);
+        Bytes bytes = MakeFlatJpeg(f.source);
+        if (f.width == 0) {
+            // After the scan's header come the entropy-coded bytes and the end marker.
+            size_t sos = bytes.size() - 2;
+            while (sos > 0 && !(bytes[sos] == 0xFF && bytes[sos + 1] == 0xDA)) --sos;
+            const size_t after = bytes.size() - (sos + 2 + (bytes[sos + 2] << 8 | bytes[sos + 3]));
+            const int blocks = static_cast<int>(after * 8);  // as many blocks as bits
+            EXPECT_FALSE(imaging::Decode(WithFrameSize(bytes, 8 * blocks, 8)).empty());
+            bytes = WithFrameSize(bytes, 8 * (blocks + 1), 8);
+        } else {
+            bytes = WithFrameSize(bytes, f.width, f.height);
+            EXPECT_LT(bytes.size(), 1024u);
+        }
+        EXPECT_TRUE(imaging::Decode(bytes).empty());
+    }
+}
+
 }  // namespace
