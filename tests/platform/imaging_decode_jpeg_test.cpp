@@ -67,68 +67,6 @@ TEST(ImagingDecodeJpeg, ATruncatedTailStillGivesThePictureButABrokenHeaderDoesNo
     EXPECT_TRUE(imaging::Decode(forged).empty());
 }
 
-struct FlatJpeg {
-    int width, height;
-    int components;    // 1 (grey) or 3 (YCbCr)
-    int h, v;          // the luma's sampling factors (the chroma's are 1 x 1)
-    bool progressive;  // the library's standard progression, else one interleaved scan
-    bool arithmetic = false;
-    bool scanPerComponent = false;  // a sequential file of one scan a component
-};
-
-// A picture of one flat colour, the smallest file an encoder makes of its size: each block
-// is a DC difference of 0 and an end of block, with Huffman tables fitted to just that.
-Bytes MakeFlatJpeg(const FlatJpeg& c) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = c.width;
-    cinfo.image_height = c.height;
-    cinfo.input_components = c.components;
-    cinfo.in_color_space = c.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    cinfo.arith_code = c.arithmetic ? TRUE : FALSE;
-    cinfo.optimize_coding = c.arithmetic ? FALSE : TRUE;  // an arithmetic coder adapts itself
-    cinfo.comp_info[0].h_samp_factor = c.h;
-    cinfo.comp_info[0].v_samp_factor = c.v;
-    jpeg_scan_info scans[3];
-    if (c.progressive) {
-        jpeg_simple_progression(&cinfo);
-    } else if (c.scanPerComponent) {
-        for (int i = 0; i < c.components; ++i) scans[i] = {1, {i}, 0, 63, 0, 0};
-        cinfo.scan_info = scans;
-        cinfo.num_scans = c.components;
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    const std::vector<uint8_t> row(static_cast<size_t>(c.width) * c.components, 0x80);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {const_cast<uint8_t*>(row.data())};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes bytes(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
-}
-
-// The file with its frame header saying width x height.
-Bytes WithFrameSize(Bytes b, int width, int height) {
-    for (size_t i = 0; i + 8 < b.size(); ++i) {
-        if (b[i] == 0xFF &&
-            (b[i + 1] == 0xC0 || b[i + 1] == 0xC2 || b[i + 1] == 0xC9 || b[i + 1] == 0xCA)) {
-            b[i + 5] = height >> 8, b[i + 6] = height & 0xFF;
-            b[i + 7] = width >> 8, b[i + 8] = width & 0xFF;
-            break;
-        }
-    }
-    return b;
-}
-
 // A file cannot hold more blocks in its first scan than it has bits after that scan's
 // header: such a file is refused before its pixels are allocated, while an encoder's
 // smallest files of every size, sampling and scan layout decode.

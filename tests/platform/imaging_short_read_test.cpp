@@ -1,7 +1,13 @@
 // Headers that claim more bytes than they have: each decoder reads its header, tables and
 // rows through the bounded reader, finds the read short and refuses the file, rather than
 // reading past its end. Every case is a good file of the format with one thing cut or forged.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,6 +154,94 @@ TEST(ImagingShortRead, AShortGraphicControlExtensionNamesNoTransparentColour) {
     ASSERT_EQ(decoded.width, 2);
     EXPECT_EQ(decoded.at(1, 1), kBlack);
     EXPECT_EQ(decoded.at(1, 0), kBlue);
+}
+
+// The most memory, in MB, that decoding `bytes` made resident, measured in a child process
+// of its own (its high-water mark reset at the start); -1 when it could not be measured.
+double DecodePeakMb(const Bytes& bytes, bool& refused) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);  // resets VmHWM to what is resident now
+            std::fclose(clear);
+        }
+        const auto kb = [](const char* field) {
+            long value = -1;
+            if (FILE* f = std::fopen("/proc/self/status", "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, f))
+                    if (std::strncmp(line, field, std::strlen(field)) == 0)
+                        value = std::atol(line + std::strlen(field));
+                std::fclose(f);
+            }
+            return value;
+        };
+        const long before = kb("VmRSS:");
+        const bool empty = imaging::Decode(bytes).empty();
+        const double result[2] = {(kb("VmHWM:") - before) / 1024.0, empty ? 1.0 : 0.0};
+        (void)!write(fds[1], result, sizeof result);
+        _exit(0);
+    }
+    close(fds[1]);
+    double result[2] = {-1, 0};
+    if (pid < 0 || read(fds[0], result, sizeof result) != sizeof result) result[0] = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    refused = result[1] != 0;
+    return result[0];
+}
+
+// Files of a few hundred bytes that claim a 16000 x 16000 picture: each format's decoder
+// finds that its bytes cannot hold that many pixels and refuses the file before allocating
+// them (a picture of 16000 x 16000 is 977 MB).
+TEST(ImagingShortRead, ASmallFileClaimingAHugePictureCostsLittleMemory) {
+    constexpr uint32_t kSide = 16000;
+    Bytes pcx(128, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 1;
+    pcx[8] = pcx[10] = (kSide - 1) & 0xFF, pcx[9] = pcx[11] = (kSide - 1) >> 8;
+    pcx[66] = kSide & 0xFF, pcx[67] = kSide >> 8;
+    pcx.resize(900, 0xFF);  // runs of 63
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    Put16(gif, kSide), Put16(gif, kSide);
+    gif.insert(gif.end(), {0, 0, 0, 0x2C, 0, 0, 0, 0});
+    Put16(gif, kSide), Put16(gif, kSide);
+    gif.insert(gif.end(), {0, 2});
+    for (int i = 0; i < 3; ++i) {
+        gif.push_back(255);
+        gif.insert(gif.end(), 255, 0x44);
+    }
+    gif.insert(gif.end(), {0, 0x3B});
+    Bytes png = MakePng(1, 1, {0, 0, 0, 255});  // its header made to say kSide x kSide
+    for (size_t at : {16u, 20u}) png[at + 2] = kSide >> 8, png[at + 3] = kSide & 0xFF;
+    const uint32_t crc = Crc32(png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = (crc >> (24 - 8 * i)) & 0xFF;
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"baseline JPEG", WithFrameSize(MakeFlatJpeg({8, 8, 1, 1, 1, false}), kSide, kSide)},
+        {"progressive JPEG", WithFrameSize(MakeFlatJpeg({16, 16, 3, 2, 2, true}), kSide, kSide)},
+        {"uncompressed TIFF", ClaimingTiff(kSide, kSide, 8, COMPRESSION_NONE, Bytes(100, 0))},
+        {"PackBits TIFF", ClaimingTiff(kSide, kSide, 8, COMPRESSION_PACKBITS, Bytes(400, 0x81))},
+        {"Deflate TIFF", ClaimingTiff(kSide, kSide, 8, COMPRESSION_ADOBE_DEFLATE, Bytes(600, 0))},
+        {"LZW TIFF", ClaimingTiff(kSide, kSide, 8, COMPRESSION_LZW, Bytes(600, 0))},
+        {"fax TIFF", ClaimingTiff(kSide, kSide, 1, COMPRESSION_CCITTFAX4, Bytes(600, 0))},
+        {"PNG", png},
+        {"GIF", gif},
+        {"PCX", pcx},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 1024u);
+        bool refused = false;
+        const double peak = DecodePeakMb(c.bytes, refused);
+        ASSERT_GE(peak, 0);
+        EXPECT_TRUE(refused);
+        EXPECT_LT(peak, 100) << "MB";
+    }
 }
 
 }  // namespace

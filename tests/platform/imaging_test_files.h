@@ -456,4 +456,116 @@ inline Bytes MakePcx(const PcxCase& c) {
     return b;
 }
 
+struct FlatJpeg {
+    int width, height;
+    int components;    // 1 (grey) or 3 (YCbCr)
+    int h, v;          // the luma's sampling factors (the chroma's are 1 x 1)
+    bool progressive;  // the library's standard progression, else one interleaved scan
+    bool arithmetic = false;
+    bool scanPerComponent = false;  // a sequential file of one scan a component
+};
+
+// A picture of one flat colour, the smallest file an encoder makes of its size: each block
+// is a DC difference of 0 and an end of block, with Huffman tables fitted to just that.
+inline Bytes MakeFlatJpeg(const FlatJpeg& c) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = c.width;
+    cinfo.image_height = c.height;
+    cinfo.input_components = c.components;
+    cinfo.in_color_space = c.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    cinfo.arith_code = c.arithmetic ? TRUE : FALSE;
+    cinfo.optimize_coding = c.arithmetic ? FALSE : TRUE;  // an arithmetic coder adapts itself
+    cinfo.comp_info[0].h_samp_factor = c.h;
+    cinfo.comp_info[0].v_samp_factor = c.v;
+    jpeg_scan_info scans[3];
+    if (c.progressive) {
+        jpeg_simple_progression(&cinfo);
+    } else if (c.scanPerComponent) {
+        for (int i = 0; i < c.components; ++i) scans[i] = {1, {i}, 0, 63, 0, 0};
+        cinfo.scan_info = scans;
+        cinfo.num_scans = c.components;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::vector<uint8_t> row(static_cast<size_t>(c.width) * c.components, 0x80);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {const_cast<uint8_t*>(row.data())};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes bytes(out, out + outSize);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+// The file with its frame header saying width x height.
+inline Bytes WithFrameSize(Bytes b, int width, int height) {
+    for (size_t i = 0; i + 8 < b.size(); ++i) {
+        if (b[i] == 0xFF &&
+            (b[i + 1] == 0xC0 || b[i + 1] == 0xC2 || b[i + 1] == 0xC9 || b[i + 1] == 0xCA)) {
+            b[i + 5] = height >> 8, b[i + 6] = height & 0xFF;
+            b[i + 7] = width >> 8, b[i + 8] = width & 0xFF;
+            break;
+        }
+    }
+    return b;
+}
+
+// A flat grey (or white, at 1 bit) page of the given size, written by libtiff: the smallest
+// file each compression makes of it.
+inline Bytes FlatTiff(int width, int height, int bits, uint16_t compression) {
+    const std::string path = ::testing::TempDir() + "/imaging_flat_test.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    if (compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
+    const std::vector<uint8_t> row((static_cast<size_t>(width) * bits + 7) / 8,
+                                   bits == 1 ? 0xFF : 0x80);
+    for (int y = 0; y < height; ++y) TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), y, 0);
+    TIFFClose(tif);
+    Bytes bytes = testsupport::ReadBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// A little-endian TIFF of one strip, written by hand so that its header can claim anything.
+inline Bytes ClaimingTiff(uint32_t width, uint32_t height, uint16_t bits, uint16_t compression,
+                          const Bytes& strip) {
+    struct Tag {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    const uint32_t stripAt = 8 + 2 + 9 * 12 + 4;
+    const Tag tags[] = {
+        {256, 4, width},       {257, 4, height}, {258, 3, bits},
+        {259, 3, compression}, {262, 3, 1},      {273, 4, stripAt},
+        {277, 3, 1},           {278, 4, height}, {279, 4, static_cast<uint32_t>(strip.size())}};
+    Bytes b = {'I', 'I', 42, 0};
+    Put32(b, 8);
+    Put16(b, 9);
+    for (const Tag& t : tags) {
+        Put16(b, t.tag), Put16(b, t.type), Put32(b, 1);
+        if (t.type == 3)
+            Put16(b, t.value), Put16(b, 0);
+        else
+            Put32(b, t.value);
+    }
+    Put32(b, 0);
+    b.insert(b.end(), strip.begin(), strip.end());
+    return b;
+}
+
 }  // namespace imaging_test
