@@ -31,18 +31,6 @@ Bytes Cut(Bytes b, size_t size) {
     return b;
 }
 
-// A BMP of the common picture with its size fields made to agree with `info` (the info
-// header and whatever follows it up to the rows) and `rows`.
-Bytes Bmp(const Bytes& info, const Bytes& rows) {
-    Bytes b = {'B', 'M'};
-    Put32(b, 14 + info.size() + rows.size());
-    Put32(b, 0);
-    Put32(b, 14 + info.size());
-    b.insert(b.end(), info.begin(), info.end());
-    b.insert(b.end(), rows.begin(), rows.end());
-    return b;
-}
-
 // An info header of `size` bytes for a 1 x 1 picture at 32 bits with the given compression.
 Bytes Info(uint32_t size, uint32_t compression) {
     Bytes b;
@@ -105,11 +93,11 @@ TEST(ImagingShortRead, HeadersThatClaimMoreThanTheFileHoldsAreRefused) {
         {"BMP: header size beyond the file", detail::DecodeBmp,
          Set32At(Cut(bmp, 14 + 40), 14, 4000)},
         {"BMP: 52-byte header naming alpha bit fields it has no room for", detail::DecodeBmp,
-         Bmp(Set32At(Info(52, 6), 40, 0xFF0000), kPixel32)},
+         BmpFile(Set32At(Info(52, 6), 40, 0xFF0000), kPixel32)},
         {"BMP: bit fields cut off after the header", detail::DecodeBmp,
-         Cut(Bmp(WithMasks(Info(40, 3), 3), kPixel32), 14 + 40 + 8)},
+         Cut(BmpFile(WithMasks(Info(40, 3), 3), kPixel32), 14 + 40 + 8)},
         {"BMP: alpha bit fields cut off after the header", detail::DecodeBmp,
-         Cut(Bmp(WithMasks(Info(40, 6), 4), {}), 14 + 40 + 12)},
+         Cut(BmpFile(WithMasks(Info(40, 6), 4), {}), 14 + 40 + 12)},
         {"BMP: rows one byte short", detail::DecodeBmp, Cut(bmp, bmp.size() - 4)},
         {"BMP: pixel offset past the end", detail::DecodeBmp,
          Set32At(bmp, 10, static_cast<uint32_t>(bmp.size()))},

@@ -2,6 +2,7 @@
 // by hand or through its own library, from a description of the picture it must give.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +94,18 @@ inline uint32_t PackMasked(uint32_t c, const std::vector<uint32_t>& masks) {
     return v;
 }
 
+// A BMP file: its file header, then `info` (the info header and whatever follows it up to
+// the rows) and the rows.
+inline Bytes BmpFile(const Bytes& info, const Bytes& rows) {
+    Bytes file = {'B', 'M'};
+    Put32(file, 14 + info.size() + rows.size());
+    Put32(file, 0);
+    Put32(file, 14 + info.size());
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), rows.begin(), rows.end());
+    return file;
+}
+
 // A BMP file of the common picture, written plainly from the case's description.
 inline Bytes MakeBmp(const BmpCase& c) {
     const int w = 3, h = 2;
@@ -162,13 +175,7 @@ inline Bytes MakeBmp(const BmpCase& c) {
         }
         pixels.insert(pixels.end(), row.begin(), row.end());
     }
-    Bytes file = {'B', 'M'};
-    Put32(file, 14 + info.size() + pixels.size());
-    Put32(file, 0);
-    Put32(file, 14 + info.size());
-    file.insert(file.end(), info.begin(), info.end());
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    return file;
+    return BmpFile(info, pixels);
 }
 
 struct JpegCase {
@@ -177,9 +184,10 @@ struct JpegCase {
     bool progressive;
 };
 
-// A 16 x 16 picture of four flat quadrants (red, green / blue, white), or their luma for
-// grey; CMYK is written inverted under an Adobe marker, as Photoshop does.
-inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
+// A JPEG file from libjpeg: `setup` sets the parameters after the defaults, `fill` writes
+// row y of the picture (width x components samples).
+template <class Setup, class Fill>
+Bytes WriteJpeg(int width, int height, J_COLOR_SPACE input, Setup setup, Fill fill) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -187,18 +195,35 @@ inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = size;
-    cinfo.image_height = size;
-    cinfo.input_components = c.input == JCS_GRAYSCALE ? 1 : c.input == JCS_CMYK ? 4 : 3;
-    cinfo.in_color_space = c.input;
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = input == JCS_GRAYSCALE ? 1 : input == JCS_CMYK ? 4 : 3;
+    cinfo.in_color_space = input;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    if (c.progressive) jpeg_simple_progression(&cinfo);
+    setup(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size * 4);
-    const uint32_t quad[4] = {kRed, kGreen, kBlue, kWhite};
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
     while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = cinfo.next_scanline;
+        fill(static_cast<int>(cinfo.next_scanline), row.data());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes bytes(out, out + outSize);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+// A 16 x 16 picture of four flat quadrants (red, green / blue, white), or their luma for
+// grey; CMYK is written inverted under an Adobe marker, as Photoshop does.
+inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
+    const auto setup = [&c](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, 95, TRUE);
+        if (c.progressive) jpeg_simple_progression(&cinfo);
+    };
+    const uint32_t quad[4] = {kRed, kGreen, kBlue, kWhite};
+    return WriteJpeg(size, size, c.input, setup, [&](int y, uint8_t* row) {
         for (int x = 0; x < size; ++x) {
             const uint32_t colour = quad[(y >= size / 2) * 2 + (x >= size / 2)];
             if (c.input == JCS_GRAYSCALE) {
@@ -216,14 +241,7 @@ inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
                 row[3 * x] = R(colour), row[3 * x + 1] = G(colour), row[3 * x + 2] = B(colour);
             }
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes bytes(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    });
 }
 
 inline uint32_t Crc32(const uint8_t* p, size_t n) {
@@ -468,41 +486,24 @@ struct FlatJpeg {
 // A picture of one flat colour, the smallest file an encoder makes of its size: each block
 // is a DC difference of 0 and an end of block, with Huffman tables fitted to just that.
 inline Bytes MakeFlatJpeg(const FlatJpeg& c) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = c.width;
-    cinfo.image_height = c.height;
-    cinfo.input_components = c.components;
-    cinfo.in_color_space = c.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    cinfo.arith_code = c.arithmetic ? TRUE : FALSE;
-    cinfo.optimize_coding = c.arithmetic ? FALSE : TRUE;  // an arithmetic coder adapts itself
-    cinfo.comp_info[0].h_samp_factor = c.h;
-    cinfo.comp_info[0].v_samp_factor = c.v;
     jpeg_scan_info scans[3];
-    if (c.progressive) {
-        jpeg_simple_progression(&cinfo);
-    } else if (c.scanPerComponent) {
-        for (int i = 0; i < c.components; ++i) scans[i] = {1, {i}, 0, 63, 0, 0};
-        cinfo.scan_info = scans;
-        cinfo.num_scans = c.components;
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    const std::vector<uint8_t> row(static_cast<size_t>(c.width) * c.components, 0x80);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {const_cast<uint8_t*>(row.data())};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes bytes(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    const auto setup = [&](jpeg_compress_struct& cinfo) {
+        cinfo.arith_code = c.arithmetic ? TRUE : FALSE;
+        cinfo.optimize_coding = c.arithmetic ? FALSE : TRUE;  // an arithmetic coder adapts
+        cinfo.comp_info[0].h_samp_factor = c.h;
+        cinfo.comp_info[0].v_samp_factor = c.v;
+        if (c.progressive) {
+            jpeg_simple_progression(&cinfo);
+        } else if (c.scanPerComponent) {
+            for (int i = 0; i < c.components; ++i) scans[i] = {1, {i}, 0, 63, 0, 0};
+            cinfo.scan_info = scans;
+            cinfo.num_scans = c.components;
+        }
+    };
+    return WriteJpeg(c.width, c.height, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB, setup,
+                     [&c](int, uint8_t* row) {
+                         std::fill_n(row, static_cast<size_t>(c.width) * c.components, 0x80);
+                     });
 }
 
 // The file with its frame header saying width x height.
