@@ -197,14 +197,15 @@ bool DecodeRows(const DibHeader& h, const bytes::ByteReader& dib, bytes::ByteRea
                 }
                 break;
             }
-            {
-                bytes::ByteReader row(src);
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t v = h.bpp == 16 ? row.Le16() : row.Le32();
-                    const uint32_t a = h.masks[3] ? alpha.Get(v) : 0xFF;
-                    alphaSeen |= a;
-                    dst[x] = (a << 24) | (red.Get(v) << 16) | (green.Get(v) << 8) | blue.Get(v);
-                }
+            for (int x = 0; x < width; ++x) {
+                const size_t at = static_cast<size_t>(x) * (h.bpp / 8);
+                uint32_t v = src[at] | static_cast<uint32_t>(src[at + 1]) << 8;
+                if (h.bpp == 32)
+                    v |= static_cast<uint32_t>(src[at + 2]) << 16 |
+                         static_cast<uint32_t>(src[at + 3]) << 24;
+                const uint32_t a = h.masks[3] ? alpha.Get(v) : 0xFF;
+                alphaSeen |= a;
+                dst[x] = (a << 24) | (red.Get(v) << 16) | (green.Get(v) << 8) | blue.Get(v);
             }
             break;
         }
