@@ -18,8 +18,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The mutation pass of `check`: these do not change from machine to machine or day to day.
+# The run counts give about a minute per target on one core; the workbook readers are the
+# slowest per input. PELMARO_FUZZ_CHECK_RUNS overrides them all (for trying the script).
 CHECK_SEED=1
-CHECK_RUNS=${PELMARO_FUZZ_CHECK_RUNS:-20000}
+check_runs() {
+  if [ -n "${PELMARO_FUZZ_CHECK_RUNS:-}" ]; then echo "$PELMARO_FUZZ_CHECK_RUNS"; return; fi
+  case $1 in
+    xls | xlsx) echo 60000 ;;
+    *) echo 300000 ;;
+  esac
+}
 # What would make the pass depend on the clock or the machine is off: the growth of the
 # mutation length (timed), the reload of the corpus folder (timed), the hit counts and the
 # comparison operands (which carry addresses) as coverage; edges alone steer it.
@@ -95,9 +103,10 @@ if [ "$mode" = check ]; then
   for t in $targets; do
     name=$(basename "$t"); name=${name#fuzz_}
     work="$logdir/$name"
+    runs=$(check_runs "$name")
     mkdir -p "$work/new"
     inputs_of "$name" | paste -sd, >"$work/seeds.txt"
-    "$t" "${LIMITS[@]}" "${CHECK_FLAGS[@]}" -seed="$CHECK_SEED" -runs="$CHECK_RUNS" \
+    "$t" "${LIMITS[@]}" "${CHECK_FLAGS[@]}" -seed="$CHECK_SEED" -runs="$runs" \
       -print_final_stats=1 \
       -seed_inputs="@$work/seeds.txt" -artifact_prefix="$work/" "$work/new" \
       >"$logdir/$name.log" 2>&1 &
@@ -111,7 +120,7 @@ if [ "$mode" = check ]; then
       return 0
     fi
     tail -60 "$log"
-    echo "fuzz: $name FAILED in the mutation pass (seed $CHECK_SEED, $CHECK_RUNS runs) on" \
+    echo "fuzz: $name FAILED in the mutation pass (seed $CHECK_SEED, $(check_runs "$name") runs) on" \
       "$(failing_input "$log") (log: $log);" \
       "mend the fault, then keep the input in fuzz/regressions/$name/"
     return 1
