@@ -2,7 +2,6 @@
 #include "bench/bench_camera.h"
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,13 +282,6 @@ bool OpenCameraOnLiveSource() {
     }
     std::fprintf(stderr, "pelmaro-bench: the camera window did not connect the source\n");
     return false;
-}
-
-double ProcessCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-           u.ru_stime.tv_usec / 1e6;
 }
 
 double ProcessCpuSeconds(pid_t pid) {

@@ -67,9 +67,8 @@ void UseLiveSourceOffscreen();
 // camera window did not connect the source.
 bool OpenCameraOnLiveSource();
 
-// CPU time (user + system, all threads) of this process so far, in seconds.
-double ProcessCpuSeconds();
-// The same of another process of ours that still runs; -1 when it cannot be read.
+// CPU time (user + system, all threads) of a process of ours that still runs, so far, in
+// seconds; -1 when it cannot be read.
 double ProcessCpuSeconds(pid_t pid);
 // The value at `fraction` (0.5 the median) of the sorted values, in the same unit.
 double Percentile(std::vector<double> values, double fraction);
