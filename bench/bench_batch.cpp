@@ -200,8 +200,11 @@ void MeasureSoak(Session& s, int shots) {
 }  // namespace
 
 int BenchBatchShot(int argc, char** argv) {
-    if (!benchcamera::ChosenCamera().source.empty())
+    const benchcamera::CameraSource chosen = benchcamera::ChosenCamera();
+    if (!chosen.source.empty()) {
+        std::printf("camera: %s\n", chosen.name.c_str());
         return RunWithBatchCamera(argv[0], 1, MeasureShots);
+    }
     benchcamera::ScratchFolder scratch("batchshot");
     const std::string photo =
         scratch.path().empty() ? std::string() : benchcamera::WriteCameraPhoto(scratch.path());

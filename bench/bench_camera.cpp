@@ -28,6 +28,8 @@ namespace benchcamera {
 namespace {
 
 constexpr const char* kSourceVariable = "PELMARO_CAMERA_SOURCE";
+// The name of the camera a run per camera was started on, for its figures.
+constexpr const char* kNameVariable = "PELMARO_BENCH_CAMERA";
 constexpr const char* kRawCaps = "video/x-raw,format=YUY2,width=1280,height=720";
 constexpr const char* kMjpegCaps = "image/jpeg,width=1280,height=720,framerate=30/1";
 
@@ -159,7 +161,9 @@ CameraSource StillPhotoMjpegCamera(const std::string& photo) {
 
 CameraSource ChosenCamera() {
     const char* v = std::getenv(kSourceVariable);
-    return {"PELMARO_CAMERA_SOURCE", v ? v : ""};
+    const char* name = std::getenv(kNameVariable);
+    return {name ? std::string(name) : std::string(kSourceVariable) + " = " + (v ? v : ""),
+            v ? v : ""};
 }
 
 std::string WriteCameraPhoto(const std::string& folder) {
@@ -254,13 +258,14 @@ int RunOncePerCamera(int argc, char** argv, const std::vector<CameraSource>& cam
     args.insert(args.end(), argv, argv + argc);
     int failures = 0;
     for (const CameraSource& camera : cameras) {
-        std::printf("camera: %s\n", camera.name.c_str());
         std::fflush(stdout);
-        const pid_t pid = Spawn(kThisBench, args, EnvironmentFor(camera.source));
+        const pid_t pid =
+            Spawn(kThisBench, args,
+                  EnvironmentFor(camera.source, {std::string(kNameVariable) + "=" + camera.name}));
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
-            std::printf("  the run on this camera failed\n");
+            std::printf("camera: %s: the run failed\n", camera.name.c_str());
             ++failures;
         }
     }

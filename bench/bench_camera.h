@@ -24,7 +24,8 @@ CameraSource TestPatternCamera();
 // camera encodes every frame, so the MJPEG camera itself costs CPU time and a few ms).
 CameraSource StillPhotoCamera(const std::string& photo);
 CameraSource StillPhotoMjpegCamera(const std::string& photo);
-// The camera PELMARO_CAMERA_SOURCE chooses; an empty source when the variable is unset.
+// The camera PELMARO_CAMERA_SOURCE chooses (named by RunOncePerCamera when it started this
+// run); an empty source when the variable is unset.
 CameraSource ChosenCamera();
 
 // A photo-like picture of 1280 x 720 (a person before a wall, soft light, sensor grain)
@@ -56,7 +57,7 @@ inline constexpr const char* kThisBench = "/proc/self/exe";
 pid_t Spawn(const char* file, const std::vector<std::string>& args,
             const std::vector<std::string>& environment, int* output = nullptr);
 // The subcommand (argv[0] its name) again, once per camera, each in a process of its own with
-// PELMARO_CAMERA_SOURCE set to the camera's source, after a line naming the camera; 0 when
+// PELMARO_CAMERA_SOURCE set to the camera's source (ChosenCamera gives its name there); 0 when
 // every run ended well.
 int RunOncePerCamera(int argc, char** argv, const std::vector<CameraSource>& cameras);
 
