@@ -190,7 +190,7 @@ int BenchSave(int argc, char** argv) {
             if (e.ok) {
                 encodes.push_back(e.ms);
                 encodePeaks.push_back(e.peakMb);
-                if (!s.ok) last = e;
+                last.quality = e.quality;
             }
         }
         if (saves.empty() || encodes.empty()) {
