@@ -27,6 +27,17 @@ protected:
         return {PictureView.sourceX - PictureView.displayX,
                 PictureView.sourceY - PictureView.displayY};
     }
+    // The framed region as the save button writes it into a BMP file, the pointer moved
+    // onto the button first.
+    static imaging::Image SaveWithTheButton() {
+        MoveTo(Over(Main().输出按钮, 5, 5));
+        testsupport::ScratchDir dir("viewsave");
+        const std::string file = dir.path() + "head.bmp";
+        gui::DialogScript script;
+        script.Path(QString::fromStdString(file));
+        QTest::mouseClick(Main().输出按钮, Qt::LeftButton);
+        return imaging::DecodeFile(file);
+    }
     // A stroke begun on a 1000 x 800 picture at zoom 0.5, the button still held at (to).
     static void StartStroke(const char* width, QPoint from, QPoint to) {
         OpenTools(1000, 800, 0.5);
@@ -230,15 +241,7 @@ TEST_F(ViewPointerTest, SaveLeavesThePenCircleOut) {
     PenOn("9");
     MoveTo(View(140, 100));  // the circle inside the frame
     ASSERT_EQ(Main().可视画板->Pixel(136, 100), QColor(Qt::black));
-    MoveTo(Over(Main().输出按钮, 5, 5));
-    testsupport::ScratchDir dir("i10save");
-    const std::string file = dir.path() + "head.bmp";
-    {
-        gui::DialogScript script;
-        script.Path(QString::fromStdString(file));
-        QTest::mouseClick(Main().输出按钮, Qt::LeftButton);
-    }
-    const imaging::Image region = imaging::DecodeFile(file);
+    const imaging::Image region = SaveWithTheButton();
     ASSERT_EQ(region.width, 80);
     ASSERT_EQ(region.height, 90);
     for (int y = 0; y < 90; ++y)
@@ -284,15 +287,7 @@ TEST_F(ViewPointerTest, StrokeAtZoomOneOnAScrolledPictureIsCommittedExactly) {
     EXPECT_EQ(held, testsupport::PhotoQImage(1500, 1200));
     for (int x : {100, 150, 199}) EXPECT_EQ(Main().可视画板->Pixel(x, 100), QColor(Qt::black)) << x;
 
-    MoveTo(Over(Main().输出按钮, 5, 5));
-    testsupport::ScratchDir dir("zoom1stroke");
-    const std::string file = dir.path() + "head.bmp";
-    {
-        gui::DialogScript script;
-        script.Path(QString::fromStdString(file));
-        QTest::mouseClick(Main().输出按钮, Qt::LeftButton);
-    }
-    const imaging::Image saved = imaging::DecodeFile(file);
+    const imaging::Image saved = SaveWithTheButton();
     ASSERT_EQ(saved.width, 200);
     ASSERT_EQ(saved.height, 120);
     for (int y = 0; y < 120; ++y)
