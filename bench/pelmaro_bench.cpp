@@ -27,7 +27,12 @@ int main(int argc, char** argv) {
         {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
         {"workbook", BenchWorkbook, "workbook FILE"},
         {"rotate", BenchRotate, "rotate FILE"},
-        {"paste", BenchPaste, "paste FILE"},
+        {"paste", BenchPaste, "paste FILE [RUNS]"},
+        {"save", BenchSave, "save FILE [WIDTH HEIGHT TARGET_KB RUNS]"},
+        // Run by the benches above in processes of their own; not listed.
+        {"paste-owner", BenchPasteOwner, nullptr},
+        {"paste-run", BenchPasteRun, nullptr},
+        {"save-run", BenchSaveRun, nullptr},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {
@@ -35,6 +40,7 @@ int main(int argc, char** argv) {
         }
     }
     std::fprintf(stderr, "usage:\n");
-    for (const Command& c : commands) std::fprintf(stderr, "  pelmaro-bench %s\n", c.usage);
+    for (const Command& c : commands)
+        if (c.usage) std::fprintf(stderr, "  pelmaro-bench %s\n", c.usage);
     return 2;
 }

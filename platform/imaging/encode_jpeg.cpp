@@ -746,6 +746,10 @@ void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int end
                         for (int c = 0; c < 8; ++c)
                             block[r * 8 + c][l] = at[static_cast<size_t>(r) * stride + c] - 128;
                 }
+                // Lanes past the row's last block would still hold the previous group's
+                // coefficients, which a second transform overflows; they are cleared.
+                for (int l = n; l < kLanes; ++l)
+                    for (int k = 0; k < 64; ++k) block[k][l] = 0;
                 ForwardDct(block);
                 int16_t* out = plane.coefficients.data() +
                                (static_cast<size_t>(blockRow) * plane.blocksWide + first) * 64;
