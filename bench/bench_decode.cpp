@@ -2,8 +2,8 @@
 // does) several times and prints its size (or "none") and the median time; for a JPEG also
 // the median time of `djpeg -outfile /dev/null FILE` in the same run, and the ratio. Then
 // the peak memory of opening the picture as the program does (read, decode, held as the
-// view's picture), each in a child process, against the raw picture (4 bytes a pixel) and
-// against djpeg's whole peak.
+// view's picture), each in a fresh process of its own, against the raw picture (4 bytes a
+// pixel) and against djpeg's whole peak, measured the same way.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -47,6 +47,12 @@ bool RunDjpeg(const char* path) {
 
 }  // namespace
 
+// Opening the picture as the program does, in a fresh process: read, decode, held as the
+// view's picture.
+PELMARO_BENCH_WORK(open) {
+    return args.size() == 1 && !ToQImage(imaging::DecodeFile(args[0])).isNull();
+}
+
 int BenchDecode(int argc, char** argv) {
     const char* path = bench::FileArgument(argc, argv, "decode FILE");
     if (!path) return 2;
@@ -76,14 +82,11 @@ int BenchDecode(int argc, char** argv) {
     if (!image.empty()) {
         const double rawMb = static_cast<double>(image.pixels.size()) * 4 / (1024.0 * 1024.0);
         bench::Cost open;
-        for (int i = 0; i < 3; ++i) {
-            open.KeepBest(bench::CostInChild([&] {
-                const QImage held = ToQImage(imaging::DecodeFile(path));
-                return !held.isNull();
-            }));
-        }
-        std::printf("open: peak %.1f MB = %.2f x the raw picture (%.1f MB)\n", open.peakMb,
-                    open.peakMb / rawMb, rawMb);
+        for (int i = 0; i < 3; ++i) open.KeepBest(bench::CostInFreshProcess("open", {path}));
+        std::printf(
+            "open: peak %.1f MB = %.2f x the raw picture (%.1f MB); a process doing nothing: "
+            "%.1f MB\n",
+            open.peakMb, open.peakMb / rawMb, rawMb, bench::PeakOfNothing());
         if (format == imaging::Format::Jpeg) {
             bench::Cost djpeg;
             for (int i = 0; i < 3; ++i)
