@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace sound {
@@ -113,13 +114,18 @@ void PlayWaveOnce(const std::vector<uint8_t>& wave) {
     JoinEndedWorkers();
     if (gStopping || gWorkers.size() >= static_cast<size_t>(kMaxOverlappingClips)) return;
     const std::string sink = gSink;
-    gStarted.fetch_add(1);
     Worker& worker = gWorkers.emplace_back();
-    worker.thread = std::thread([wave, sink, &worker] {
-        PlayWaveToEnd(wave, sink, 5000);
-        gFinished.fetch_add(1);
-        worker.done.store(true);
-    });
+    gStarted.fetch_add(1);
+    try {
+        worker.thread = std::thread([wave, sink, &worker] {
+            PlayWaveToEnd(wave, sink, 5000);
+            gFinished.fetch_add(1);
+            worker.done.store(true);
+        });
+    } catch (const std::system_error&) {  // no thread to be had: silence
+        gWorkers.pop_back();
+        gStarted.fetch_sub(1);
+    }
 }
 
 void StopSounds() {
