@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "bench/bench.h"
+#include "bench/measure.h"
+
+// A fresh process that does nothing: what every measured process holds before its work.
+PELMARO_BENCH_WORK(nothing) { return true; }
 
 const char* bench::FileArgument(int argc, char** argv, const char* usage) {
     if (argc >= 2) return argv[1];
@@ -11,6 +15,7 @@ const char* bench::FileArgument(int argc, char** argv, const char* usage) {
 }
 
 int main(int argc, char** argv) {
+    if (const int code = bench::RunMeasuredWork(argc, argv); code >= 0) return code;
     struct Command {
         const char* name;
         int (*run)(int, char**);

@@ -23,8 +23,16 @@
 #include "platform/imaging/jpeg_prepared.h"
 
 // The loops of the prepared picture's colour conversion and DCT made twice, for AVX2 and
-// for any x86-64, the one to run picked when the program loads.
-#if defined(__x86_64__) && defined(__has_attribute)
+// for any x86-64, the one to run picked when the program loads. Not under ThreadSanitizer:
+// the picking runs before the sanitizer's runtime has started and crashes in it.
+#if defined(__SANITIZE_THREAD__)
+#define PELMARO_NO_VECTOR_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PELMARO_NO_VECTOR_CLONES
+#endif
+#endif
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(PELMARO_NO_VECTOR_CLONES)
 #if __has_attribute(target_clones)
 #define PELMARO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
