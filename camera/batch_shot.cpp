@@ -1,8 +1,10 @@
 // The batch shot: the live picture inside the batch frame, encoded in the batch format and
-// written into the save folder under the naming mode's name, never over another file.
+// written into the save folder under the naming mode's name, never over another file. The
+// shutter sounds once the photo is written.
 #include <QFile>
 #include <QString>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "camera/batch_calls.h"
@@ -55,6 +57,28 @@ imaging::Bytes EncodeShot(const std::string& format, double jpgTargetBytes) {
         return imaging::Bytes();
     }
     return fit.bytes;
+}
+
+// The shutter, not waited for; it sounds only for a photo that was written, so a shot that
+// saved nothing is never taken for one.
+void Shutter() {
+    if (BatchSettings.shutterSound == 1) PlayShutterSound();
+}
+
+// The camera window's device still delivers (a capture seam of a test counts as connected).
+bool CameraStillConnected() {
+    if (g_capture || !CameraWindowLoaded()) return true;
+    return Camera().视频设备1->Connected();
+}
+
+void RescueAtExit() { RescuePendingPhoto(); }
+
+// Whatever way the program ends (the end of main included, without MainWindow's close), a
+// photo waiting for its name is moved into the save folder before the temporary folder goes:
+// registered after that folder's own removal, this runs before it.
+void RescuePendingPhotoAtExit() {
+    static const bool registered = std::atexit(RescueAtExit) == 0;
+    (void)registered;
 }
 
 void TellWriteFailure(const PhotoWrite& w) {
@@ -110,18 +134,23 @@ void TakeBatchShot() {
             return;
         }
         BatchSession.pendingPhotoPath = temp + "临时C" + s.format;
+        RescuePendingPhotoAtExit();
     } else {
         target = BuildBatchPhotoPath(s.namingMode, s.saveDir, s.customPrefix, s.format, ShotTime(),
                                      ExcelNaming.cellText);
     }
-    // 3. The shutter, not waited for.
-    if (s.shutterSound == 1) PlayShutterSound();
-
-    // 4. The picture inside the batch frame, exactly the output size.
+    // 3. The picture inside the batch frame, exactly the output size.
     const OutputSize out = CurrentOutputSize();
     const QImage shot = CaptureFrameImage(out.width, out.height);
     if (shot.isNull() || shot.width() != out.width || shot.height() != out.height) {
-        Tell(QStringLiteral("摄像头还没有画面，没有保存任何文件。"));
+        if (!CameraStillConnected()) {
+            // The retry button has taken the shoot button's place (VideoDevice::Stopped).
+            Tell(
+                QStringLiteral("摄像头已停止工作（可能已被拔出或被别的程序占用），没有保存任何"
+                               "文件。\r\n请检查摄像头的连接后按“重 试”。"));
+        } else {
+            Tell(QStringLiteral("摄像头还没有画面，没有保存任何文件。"));
+        }
         return;
     }
     CreateGdiPlusBitmap(gui::BmpFileOf(shot));
@@ -130,7 +159,7 @@ void TakeBatchShot() {
     const imaging::Bytes bytes = EncodeShot(s.format, out.jpgTargetBytes);
     if (bytes.empty()) return;
 
-    // 6. The write, then 7. the follow-up, only for a photo that is there.
+    // 6. The write, then the shutter and 7. the follow-up, only for a photo that is there.
     if (askName) {
         if (!WriteFileAtomically(BatchSession.pendingPhotoPath, bytes)) {
             PhotoWrite w;
@@ -139,6 +168,7 @@ void TakeBatchShot() {
             TellWriteFailure(w);
             return;
         }
+        Shutter();
         LoadPhotoNameDialog();
         return;
     }
@@ -147,5 +177,6 @@ void TakeBatchShot() {
         TellWriteFailure(written);
         return;
     }
+    Shutter();
     if (s.namingMode == 4) StepToNextSheetRowAfterShot();
 }

@@ -2,6 +2,7 @@
 
 #include "camera/batch_settings_file.h"
 #include "camera/camera_window.h"
+#include "camera/photo_name_dialog.h"
 #include "camera/records.h"
 #include "platform/text/text.h"
 
@@ -12,6 +13,8 @@ void StartCameraSide() {
 
 void StopCameraSide() {
     if (CameraPreview.windowOpen == 1) SwitchCameraPreviewOff();
+    // A photo still waiting for its name is not lost with the temporary folder.
+    RescuePendingPhoto();
 }
 
 void OnOutputSizeChanged(FrameSide changed, int32_t width, int32_t height,

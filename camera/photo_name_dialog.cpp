@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QPushButton>
 
 #include "camera/batch_naming.h"
@@ -103,6 +106,28 @@ void OnPhotoNameOkButtonClick() { AcceptPhotoName(kOkButtonRemovalOrder); }
 
 void OnPhotoNameBoxKeyDown(int key, int) {
     if (key == 13) AcceptPhotoName(kEnterKeyRemovalOrder);
+}
+
+std::string RescuePendingPhoto() {
+    const std::string pending = BatchSession.pendingPhotoPath;
+    std::vector<uint8_t> photo;
+    if (pending.empty() || !ReadFile(pending, photo)) return std::string();
+    // The format the photo was written in: the temporary's own extension.
+    const size_t dot = pending.rfind('.');
+    const std::string format =
+        dot == std::string::npos ? BatchSettings.format : pending.substr(dot);
+    std::vector<std::string> folders = {BatchSettings.saveDir};
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') folders.push_back(home);
+    for (const std::string& folder : folders) {
+        if (folder.empty() || !FolderExists(folder)) continue;
+        const PhotoWrite written =
+            CreateBatchPhoto(NamedPhotoTarget(folder, kUnnamedPhotoName, format), photo);
+        if (!written.written) continue;
+        unlink(pending.c_str());
+        std::fprintf(stderr, "pelmaro: 未命名的照片已保存为 %s\n", written.path.c_str());
+        return written.path;
+    }
+    return std::string();
 }
 
 void AcceptPhotoName(const ExtensionRemovalOrder& order) {

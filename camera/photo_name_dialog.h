@@ -43,3 +43,14 @@ std::string TrimPhotoName(std::string_view typed);
 /// The name with every ".bmp", ".jpg" and ".gif" (any letter case, anywhere) removed, one
 /// extension after the other in `order`.
 std::string PhotoBaseName(std::string_view name, const ExtensionRemovalOrder& order);
+
+// The name a photo takes when the program ends while it waits for its name ("—i" follows
+// when taken).
+inline constexpr const char* kUnnamedPhotoName = "未命名照片";
+
+/// The photo waiting for its name, if its temporary file is there, moved into the save folder
+/// (else the home folder) under the first free of kUnnamedPhotoName + format, "—1", … with a
+/// no-replace create; its path, or empty when there was none or it could not be moved (then
+/// it stays where it is). Run before the private temporary folder goes at every end of the
+/// program.
+std::string RescuePendingPhoto();
