@@ -116,6 +116,27 @@ TEST(PhotoPublishChild, DISABLED_WriteUntilKilled) {
     }
 }
 
+// No visible name in the folder holds part of a photo: each is empty (taken, its photo not
+// there yet) or a whole photo.
+void ExpectNoPartialPhoto(const std::string& folder, bool readBytes, size_t* photos = nullptr) {
+    for (const std::string& name : Listing(folder)) {
+        if (name.front() == '.') continue;  // a temporary, never a photo's name
+        struct stat st {};
+        if (lstat((folder + "/" + name).c_str(), &st) != 0 || st.st_size == 0) continue;
+        ASSERT_EQ(static_cast<size_t>(st.st_size), kBigPhoto) << "part of a photo under " << name;
+        if (photos) ++*photos;
+        if (readBytes) {
+            EXPECT_EQ(testsupport::ReadBytes(folder + "/" + name),
+                      NumberedPhoto(std::stoi(name), kBigPhoto))
+                << name;
+        }
+    }
+}
+
+// Watched while it writes, and after kill -9 at some moment of a later photo: what anybody
+// sees under a photo's name, and what a killed program leaves there, is a whole photo or
+// nothing. (A kill leaves the page cache as the write left it, so watching the folder shows
+// every moment a kill could have chosen.)
 TEST(PhotoPublish, AKilledWriteNeverLeavesPartOfAPhotoUnderItsName) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -132,29 +153,19 @@ TEST(PhotoPublish, AKilledWriteNeverLeavesPartOfAPhotoUnderItsName) {
              QStringLiteral("--gtest_filter=PhotoPublishChild.DISABLED_WriteUntilKilled")});
         child.start();
         ASSERT_TRUE(child.waitForStarted(10000));
-        // Killed at some moment of its second to fourth photo.
-        QString out;
         QElapsedTimer clock;
         clock.start();
-        while (!out.contains(QStringLiteral("written 1\n")) && clock.elapsed() < 30000 &&
-               child.state() == QProcess::Running) {
-            child.waitForReadyRead(50);
-            out += QString::fromUtf8(child.readAllStandardOutput());
+        size_t seen = 0;
+        while (clock.elapsed() < 400 + round * 150 && child.state() == QProcess::Running) {
+            ExpectNoPartialPhoto(folder, false);
+            if (testing::Test::HasFatalFailure()) break;
+            ++seen;
         }
-        ASSERT_TRUE(out.contains(QStringLiteral("written 1\n"))) << out.toStdString();
-        usleep(static_cast<useconds_t>(5000 + round * 17000));
         ASSERT_EQ(kill(static_cast<pid_t>(child.processId()), SIGKILL), 0);
         ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_GT(seen, 0u);
         size_t photos = 0;
-        for (const std::string& name : Listing(folder)) {
-            if (name.front() == '.') continue;  // a temporary, never a photo's name
-            SCOPED_TRACE(name);
-            const std::vector<uint8_t> bytes = testsupport::ReadBytes(folder + "/" + name);
-            if (bytes.empty()) continue;  // the name was taken, the photo had not arrived
-            ++photos;
-            ASSERT_EQ(bytes.size(), kBigPhoto) << "part of a photo under its name";
-            EXPECT_EQ(bytes, NumberedPhoto(std::stoi(name), kBigPhoto));
-        }
+        ExpectNoPartialPhoto(folder, true, &photos);
         EXPECT_GE(photos, 1u);
     }
 }
