@@ -133,6 +133,8 @@ void TakeBatchShot() {
             Tell(QStringLiteral("无法建立临时文件夹，没有拍照。"));
             return;
         }
+        // The photo of a dialog closed with its close box is kept, not written over.
+        RescuePendingPhoto();
         BatchSession.pendingPhotoPath = temp + "临时C" + s.format;
         RescuePendingPhotoAtExit();
     } else {

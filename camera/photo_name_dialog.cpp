@@ -108,14 +108,13 @@ void OnPhotoNameBoxKeyDown(int key, int) {
     if (key == 13) AcceptPhotoName(kEnterKeyRemovalOrder);
 }
 
-std::string RescuePendingPhoto() {
-    const std::string pending = BatchSession.pendingPhotoPath;
+std::string RescueUnnamedPhoto(const std::string& photoPath) {
     std::vector<uint8_t> photo;
-    if (pending.empty() || !ReadFile(pending, photo)) return std::string();
+    if (photoPath.empty() || !ReadFile(photoPath, photo)) return std::string();
     // The format the photo was written in: the temporary's own extension.
-    const size_t dot = pending.rfind('.');
+    const size_t dot = photoPath.rfind('.');
     const std::string format =
-        dot == std::string::npos ? BatchSettings.format : pending.substr(dot);
+        dot == std::string::npos ? BatchSettings.format : photoPath.substr(dot);
     std::vector<std::string> folders = {BatchSettings.saveDir};
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') folders.push_back(home);
     for (const std::string& folder : folders) {
@@ -123,12 +122,14 @@ std::string RescuePendingPhoto() {
         const PhotoWrite written =
             CreateBatchPhoto(NamedPhotoTarget(folder, kUnnamedPhotoName, format), photo);
         if (!written.written) continue;
-        unlink(pending.c_str());
+        unlink(photoPath.c_str());
         std::fprintf(stderr, "pelmaro: 未命名的照片已保存为 %s\n", written.path.c_str());
         return written.path;
     }
     return std::string();
 }
+
+std::string RescuePendingPhoto() { return RescueUnnamedPhoto(BatchSession.pendingPhotoPath); }
 
 void AcceptPhotoName(const ExtensionRemovalOrder& order) {
     // A second Enter queued behind the first finds the dialog closing: one accept only.

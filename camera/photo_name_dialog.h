@@ -48,9 +48,13 @@ std::string PhotoBaseName(std::string_view name, const ExtensionRemovalOrder& or
 // when taken).
 inline constexpr const char* kUnnamedPhotoName = "未命名照片";
 
-/// The photo waiting for its name, if its temporary file is there, moved into the save folder
-/// (else the home folder) under the first free of kUnnamedPhotoName + format, "—1", … with a
-/// no-replace create; its path, or empty when there was none or it could not be moved (then
-/// it stays where it is). Run before the private temporary folder goes at every end of the
-/// program.
+/// The photo waiting for its name (BatchSession.pendingPhotoPath), if its temporary file is
+/// there, moved into the save folder (else the home folder) under the first free of
+/// kUnnamedPhotoName + format, "—1", … with a no-replace create; its path, or empty when
+/// there was none or it could not be moved (then it stays where it is). Run before the
+/// private temporary folder goes at every end of the program, and before a new mode-3 shot
+/// would write over a photo whose dialog was closed with its close box.
 std::string RescuePendingPhoto();
+/// The same for a photo temporary at `photoPath` (its extension gives the format): for a
+/// "临时C.JPG" left in the temporary folder of a program that was killed.
+std::string RescueUnnamedPhoto(const std::string& photoPath);

@@ -282,6 +282,36 @@ TEST_F(BatchShotTest, ModeThreeAsksForTheNameOfEachPhoto) {
     EXPECT_FALSE(FileExists(BatchSession.pendingPhotoPath));
 }
 
+// A photo whose name dialog was closed with its close box is not written over by the next
+// shot: it is kept in the save folder as an unnamed photo.
+TEST_F(BatchShotTest, ThePhotoOfAClosedNameDialogIsKeptWhenTheNextShotComes) {
+    SwitchBatchModeOn();
+    BatchSettings.namingMode = 3;
+    bool dialogShown = false;
+    std::vector<uint8_t> first;
+    WhenOpen(
+        PhotoNameDialogOpen, NameDialog,
+        [&first] { first = testsupport::ReadBytes(BatchSession.pendingPhotoPath); }, &dialogShown);
+    Shoot();  // closed with the close box
+    ASSERT_TRUE(dialogShown);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Files().empty());
+    fake_.SetPicture(Scene().mirrored(true, false));
+    WhenOpen(
+        PhotoNameDialogOpen, NameDialog,
+        [] {
+            PhotoNameUi().编辑框1->insert(QStringLiteral("B"));
+            QTest::keyClick(PhotoNameUi().编辑框1, Qt::Key_Return);
+        },
+        &dialogShown);
+    Shoot();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Files(), (std::set<std::string>{"未命名照片.JPG", "B.JPG"}));
+    ASSERT_GT(first.size(), 100u);
+    EXPECT_EQ(testsupport::ReadBytes(folder_ + "/未命名照片.JPG"), first);
+    EXPECT_NE(testsupport::ReadBytes(folder_ + "/B.JPG"), first);
+}
+
 TEST_F(BatchShotTest, AFolderThatRefusesTheWriteIsSaid) {
     if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs mount here";
