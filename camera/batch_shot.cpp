@@ -170,6 +170,7 @@ void TakeBatchShot() {
             TellWriteFailure(w);
             return;
         }
+        NotePendingPhotoRun();
         Shutter();
         LoadPhotoNameDialog();
         return;

@@ -4,11 +4,26 @@
 #include "camera/camera_window.h"
 #include "camera/photo_name_dialog.h"
 #include "camera/records.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
+
+namespace {
+
+// The folder the private temporary folders of all runs are made in, ending in "/".
+std::string TempFolderBase() {
+    std::string own = PrivateTempFolder();
+    if (own.empty()) return std::string();
+    own.pop_back();
+    return FolderOfPath(own);
+}
+
+}  // namespace
 
 void StartCameraSide() {
     CameraPreview.videoAspect = 0.75;
     ReadBatchSettings();
+    // Photos a killed run left waiting for their names come into the save folder.
+    RescuePhotosOfEndedRuns(TempFolderBase());
 }
 
 void StopCameraSide() {

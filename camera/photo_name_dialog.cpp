@@ -1,9 +1,12 @@
 #include "camera/photo_name_dialog.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include <QPushButton>
 
@@ -108,7 +111,7 @@ void OnPhotoNameBoxKeyDown(int key, int) {
     if (key == 13) AcceptPhotoName(kEnterKeyRemovalOrder);
 }
 
-std::string RescueUnnamedPhoto(const std::string& photoPath) {
+std::string RescueUnnamedPhoto(const std::string& photoPath, bool homeToo) {
     std::vector<uint8_t> photo;
     if (photoPath.empty() || !ReadFile(photoPath, photo)) return std::string();
     // The format the photo was written in: the temporary's own extension.
@@ -116,7 +119,8 @@ std::string RescueUnnamedPhoto(const std::string& photoPath) {
     const std::string format =
         dot == std::string::npos ? BatchSettings.format : photoPath.substr(dot);
     std::vector<std::string> folders = {BatchSettings.saveDir};
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') folders.push_back(home);
+    const char* home = std::getenv("HOME");
+    if (homeToo && home && home[0] == '/') folders.push_back(home);
     for (const std::string& folder : folders) {
         if (folder.empty() || !FolderExists(folder)) continue;
         const PhotoWrite written =
@@ -129,7 +133,73 @@ std::string RescueUnnamedPhoto(const std::string& photoPath) {
     return std::string();
 }
 
-std::string RescuePendingPhoto() { return RescueUnnamedPhoto(BatchSession.pendingPhotoPath); }
+std::string RescuePendingPhoto() { return RescueUnnamedPhoto(BatchSession.pendingPhotoPath, true); }
+
+namespace {
+
+constexpr const char* kPendingRunFile = "临时C.run";
+constexpr const char* kPendingFormats[] = {".JPG", ".BMP", ".GIF"};
+
+// The start time of a process (field 22 of /proc/<pid>/stat), which tells it from a later
+// process that got the same number; empty when there is no such process.
+std::string ProcessStart(long pid) {
+    std::string stat;
+    if (pid <= 0 || !ReadFile("/proc/" + std::to_string(pid) + "/stat", stat, 4096)) return {};
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) {
+        if (!(fields >> field)) return {};
+    }
+    return field;
+}
+
+}  // namespace
+
+void NotePendingPhotoRun() {
+    const std::string folder = FolderOfPath(BatchSession.pendingPhotoPath);
+    if (folder.empty()) return;
+    const std::string run = std::to_string(getpid()) + " " + ProcessStart(getpid());
+    ReplaceScratchFile(folder + kPendingRunFile, std::vector<uint8_t>(run.begin(), run.end()));
+}
+
+int RescuePhotosOfEndedRuns(const std::string& tempBase) {
+    int rescued = 0;
+    DIR* dir = opendir(tempBase.c_str());
+    if (!dir) return 0;
+    const std::string own = PrivateTempFolder();
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with("pelmaro-")) continue;
+        const std::string folder = PathInFolder(tempBase, name) + "/";
+        struct stat st {};
+        if (folder == own || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != geteuid()) {
+            continue;
+        }
+        std::string run;
+        if (!ReadFile(folder + kPendingRunFile, run, 256)) continue;
+        long pid = 0;
+        std::string start;
+        std::istringstream fields(run);
+        fields >> pid >> start;
+        if (!start.empty() && ProcessStart(pid) == start) continue;  // that run goes on
+        bool all = true;
+        for (const char* format : kPendingFormats) {
+            const std::string photo = folder + "临时C" + format;
+            if (!NameTaken(photo)) continue;
+            if (RescueUnnamedPhoto(photo, false).empty()) {
+                all = false;
+            } else {
+                ++rescued;
+            }
+        }
+        if (all) unlink((folder + kPendingRunFile).c_str());
+    }
+    closedir(dir);
+    return rescued;
+}
 
 void AcceptPhotoName(const ExtensionRemovalOrder& order) {
     // A second Enter queued behind the first finds the dialog closing: one accept only.

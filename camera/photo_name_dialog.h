@@ -55,6 +55,16 @@ inline constexpr const char* kUnnamedPhotoName = "未命名照片";
 /// private temporary folder goes at every end of the program, and before a new mode-3 shot
 /// would write over a photo whose dialog was closed with its close box.
 std::string RescuePendingPhoto();
-/// The same for a photo temporary at `photoPath` (its extension gives the format): for a
-/// "临时C.JPG" left in the temporary folder of a program that was killed.
-std::string RescueUnnamedPhoto(const std::string& photoPath);
+/// The same for a photo temporary at `photoPath` (its extension gives the format), into the
+/// save folder and, with homeToo, the home folder when the save folder cannot take it.
+std::string RescueUnnamedPhoto(const std::string& photoPath, bool homeToo);
+
+/// Notes beside the pending photo which run of the program wrote it (process number and
+/// start time), so that a later start can tell a photo of a killed run from one still waiting.
+void NotePendingPhotoRun();
+/// Start-up: the photos that killed runs of the program left waiting for their names in their
+/// temporary folders under `tempBase` ("pelmaro-…" folders of ours whose run has ended) are
+/// moved into the save folder as RescueUnnamedPhoto does; the number moved. Without a save
+/// folder they stay, with their note. Runs before the leftovers of ended runs are removed
+/// (which must spare a folder that still holds a "临时C.run" note).
+int RescuePhotosOfEndedRuns(const std::string& tempBase);

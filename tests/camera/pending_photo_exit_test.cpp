@@ -1,7 +1,8 @@
 // A photo waiting for its name in PhotoNameDialog survives the end of the program: SIGTERM
 // (logout, shutdown) or MainWindow closed while the dialog is open moves it into the save
-// folder under "未命名照片", byte for byte, before the private temporary folder goes. The
-// program runs in a child process (the DISABLED_ body below) started as main starts it.
+// folder under "未命名照片", byte for byte, before the private temporary folder goes; after
+// kill -9 the next start does it. The program runs in a child process (the DISABLED_ body
+// below) started as main starts it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <set>
 #include <string>
 
+#include "camera/batch_settings_file.h"
 #include "camera/camera_window.h"
 #include "camera/photo_name_dialog.h"
 #include "camera/records.h"
@@ -77,16 +79,42 @@ TEST(PendingPhotoChild, DISABLED_ShootAndWaitForTheName) {
     std::fflush(stdout);
 }
 
+// Child: the program starts with the settings folder given, and ends.
+TEST(PendingPhotoChild, DISABLED_Start) {
+    const char* reference = std::getenv("PELMARO_TEST_REFERENCE");
+    ASSERT_TRUE(reference);
+    SetSettingsFolderForTesting(FolderOfPath(reference));
+    LoadMainWindow();
+    std::printf("started folder=%s\n", BatchSettings.saveDir.c_str());
+    std::fflush(stdout);
+}
+
+// Runs a child body to its end.
+std::string RunChild(const QProcessEnvironment& env, const char* body) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=PendingPhotoChild.%1").arg(body)});
+    child.start();
+    if (!child.waitForFinished(30000)) child.kill();
+    return child.readAllStandardOutput().toStdString();
+}
+
 TEST(PendingPhotoAtExit, TheEndOfTheProgramMovesItIntoTheSaveFolder) {
     const struct {
         const char* what;
         bool closeMain;
-    } cases[] = {{"SIGTERM", false}, {"MainWindow closed", true}};
+        int signal;  // 0: none, MainWindow is closed
+    } cases[] = {{"SIGTERM", false, SIGTERM},
+                 {"MainWindow closed", true, 0},
+                 {"kill -9: the next start saves it", false, SIGKILL}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::ScratchDir save("pending-save");
         testsupport::ScratchDir side("pending-side");
-        ASSERT_TRUE(save.ok() && side.ok());
+        testsupport::ScratchDir temp("pending-tmp");  // the child's temporary folders
+        ASSERT_TRUE(save.ok() && side.ok() && temp.ok());
         std::string folder = save.path();
         folder.pop_back();
         const std::string reference = side.File("reference.jpg");
@@ -97,6 +125,7 @@ TEST(PendingPhotoAtExit, TheEndOfTheProgramMovesItIntoTheSaveFolder) {
         env.insert(QStringLiteral("PELMARO_TEST_SAVE_FOLDER"), QString::fromStdString(folder));
         env.insert(QStringLiteral("PELMARO_TEST_REFERENCE"), QString::fromStdString(reference));
         if (c.closeMain) env.insert(QStringLiteral("PELMARO_TEST_CLOSE_MAIN"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TMPDIR"), temp.Folder());
         child.setProcessEnvironment(env);
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments(
@@ -112,13 +141,24 @@ TEST(PendingPhotoAtExit, TheEndOfTheProgramMovesItIntoTheSaveFolder) {
             out += QString::fromUtf8(child.readAllStandardOutput());
         }
         ASSERT_TRUE(out.contains(QStringLiteral("waiting"))) << out.toStdString();
-        if (!c.closeMain) ASSERT_EQ(kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+        if (c.signal != 0) ASSERT_EQ(kill(static_cast<pid_t>(child.processId()), c.signal), 0);
         const bool finished = child.waitForFinished(30000);
         if (!finished) child.kill();
         ASSERT_TRUE(finished);
         out += QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_TRUE(out.contains(QStringLiteral("ended=0"))) << out.toStdString();
+        if (c.signal == SIGKILL) {
+            // Nothing ran at the end; the next start finds the photo and saves it.
+            EXPECT_FALSE(FileExists(save.File("未命名照片—1.JPG")));
+            ASSERT_TRUE(WriteFileAtomically(side.File(std::string(kBatchSettingsFileName)),
+                                            "[保存目录]\r\n目录=" + folder + "\r\n"));
+            for (int start = 0; start < 2; ++start) {  // the second start finds nothing more
+                const std::string started = RunChild(env, "DISABLED_Start");
+                EXPECT_NE(started.find("started folder=" + folder), std::string::npos) << started;
+            }
+        } else {
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+            EXPECT_TRUE(out.contains(QStringLiteral("ended=0"))) << out.toStdString();
+        }
 
         const std::vector<uint8_t> photo = testsupport::ReadBytes(reference);
         ASSERT_GT(photo.size(), 100u);
