@@ -141,7 +141,7 @@ constexpr const char* kPendingRunFile = "临时C.run";
 constexpr const char* kPendingFormats[] = {".JPG", ".BMP", ".GIF"};
 
 // The start time of a process (field 22 of /proc/<pid>/stat), which tells it from a later
-// process that got the same number; empty when there is no such process.
+// process that got the same number; empty when there is no such process, or it has ended.
 std::string ProcessStart(long pid) {
     std::string stat;
     if (pid <= 0 || !ReadFile("/proc/" + std::to_string(pid) + "/stat", stat, 4096)) return {};
@@ -151,6 +151,8 @@ std::string ProcessStart(long pid) {
     std::string field;
     for (int i = 3; i <= 22; ++i) {
         if (!(fields >> field)) return {};
+        // A killed process nobody has reaped yet is still listed, as a zombie: it has ended.
+        if (i == 3 && (field == "Z" || field == "X")) return {};
     }
     return field;
 }
