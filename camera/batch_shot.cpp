@@ -71,12 +71,12 @@ bool CameraStillConnected() {
     return Camera().视频设备1->Connected();
 }
 
-void RescueAtExit() { RescuePendingPhoto(); }
+void RescueAtExit() { SavePendingPhotoUnnamed(); }
 
 // Whatever way the program ends (the end of main included, without MainWindow's close), a
 // photo waiting for its name is moved into the save folder before the temporary folder goes:
 // registered after that folder's own removal, this runs before it.
-void RescuePendingPhotoAtExit() {
+void SavePendingPhotoAtExit() {
     static const bool registered = std::atexit(RescueAtExit) == 0;
     (void)registered;
 }
@@ -134,9 +134,9 @@ void TakeBatchShot() {
             return;
         }
         // The photo of a dialog closed with its close box is kept, not written over.
-        RescuePendingPhoto();
+        SavePendingPhotoUnnamed();
         BatchSession.pendingPhotoPath = temp + "临时C" + s.format;
-        RescuePendingPhotoAtExit();
+        SavePendingPhotoAtExit();
     } else {
         target = BuildBatchPhotoPath(s.namingMode, s.saveDir, s.customPrefix, s.format, ShotTime(),
                                      ExcelNaming.cellText);
@@ -170,7 +170,6 @@ void TakeBatchShot() {
             TellWriteFailure(w);
             return;
         }
-        NotePendingPhotoRun();
         Shutter();
         LoadPhotoNameDialog();
         return;

@@ -7,29 +7,17 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
-namespace {
-
-// The folder the private temporary folders of all runs are made in, ending in "/".
-std::string TempFolderBase() {
-    std::string own = PrivateTempFolder();
-    if (own.empty()) return std::string();
-    own.pop_back();
-    return FolderOfPath(own);
-}
-
-}  // namespace
-
 void StartCameraSide() {
     CameraPreview.videoAspect = 0.75;
     ReadBatchSettings();
     // Photos a killed run left waiting for their names come into the save folder.
-    RescuePhotosOfEndedRuns(TempFolderBase());
+    RescuePhotosOfEndedRuns(TemporaryBase());
 }
 
 void StopCameraSide() {
     if (CameraPreview.windowOpen == 1) SwitchCameraPreviewOff();
     // A photo still waiting for its name is not lost with the temporary folder.
-    RescuePendingPhoto();
+    SavePendingPhotoUnnamed();
 }
 
 void OnOutputSizeChanged(FrameSide changed, int32_t width, int32_t height,

@@ -13,7 +13,7 @@ enum class FrameSide { None, Width, Height };
 /// read from the settings file.
 void StartCameraSide();
 /// Shut-down: the live preview is switched off when CameraWindow is open, and a photo still
-/// waiting for its name is moved into the save folder (RescuePendingPhoto).
+/// waiting for its name is moved into the save folder (SavePendingPhotoUnnamed).
 void StopCameraSide();
 
 /// 文件 → 拍摄 and the toolbar's camera button: opens CameraWindow, or activates it when it is

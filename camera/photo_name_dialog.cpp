@@ -6,13 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include <QPushButton>
 
 #include "camera/batch_naming.h"
 #include "camera/records.h"
 #include "platform/files/files.h"
+#include "platform/files/leftovers.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/events.h"
 #include "platform/gui/fonts.h"
@@ -133,38 +133,15 @@ std::string RescueUnnamedPhoto(const std::string& photoPath, bool homeToo) {
     return std::string();
 }
 
-std::string RescuePendingPhoto() { return RescueUnnamedPhoto(BatchSession.pendingPhotoPath, true); }
+std::string SavePendingPhotoUnnamed() {
+    return RescueUnnamedPhoto(BatchSession.pendingPhotoPath, true);
+}
 
 namespace {
 
-constexpr const char* kPendingRunFile = "临时C.run";
 constexpr const char* kPendingFormats[] = {".JPG", ".BMP", ".GIF"};
 
-// The start time of a process (field 22 of /proc/<pid>/stat), which tells it from a later
-// process that got the same number; empty when there is no such process, or it has ended.
-std::string ProcessStart(long pid) {
-    std::string stat;
-    if (pid <= 0 || !ReadFile("/proc/" + std::to_string(pid) + "/stat", stat, 4096)) return {};
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return {};
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    for (int i = 3; i <= 22; ++i) {
-        if (!(fields >> field)) return {};
-        // A killed process nobody has reaped yet is still listed, as a zombie: it has ended.
-        if (i == 3 && (field == "Z" || field == "X")) return {};
-    }
-    return field;
-}
-
 }  // namespace
-
-void NotePendingPhotoRun() {
-    const std::string folder = FolderOfPath(BatchSession.pendingPhotoPath);
-    if (folder.empty()) return;
-    const std::string run = std::to_string(getpid()) + " " + ProcessStart(getpid());
-    ReplaceScratchFile(folder + kPendingRunFile, std::vector<uint8_t>(run.begin(), run.end()));
-}
 
 int RescuePhotosOfEndedRuns(const std::string& tempBase) {
     int rescued = 0;
@@ -173,31 +150,21 @@ int RescuePhotosOfEndedRuns(const std::string& tempBase) {
     const std::string own = PrivateTempFolder();
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (!name.starts_with("pelmaro-")) continue;
+        const pid_t pid = PidOfTemporaryFolderName(name);
+        if (pid == 0) continue;
         const std::string folder = PathInFolder(tempBase, name) + "/";
         struct stat st {};
         if (folder == own || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != geteuid()) {
             continue;
         }
-        std::string run;
-        if (!ReadFile(folder + kPendingRunFile, run, 256)) continue;
-        long pid = 0;
-        std::string start;
-        std::istringstream fields(run);
-        fields >> pid >> start;
-        if (!start.empty() && ProcessStart(pid) == start) continue;  // that run goes on
-        bool all = true;
         for (const char* format : kPendingFormats) {
             const std::string photo = folder + "临时C" + format;
-            if (!NameTaken(photo)) continue;
-            if (RescueUnnamedPhoto(photo, false).empty()) {
-                all = false;
-            } else {
-                ++rescued;
-            }
+            struct stat photoStat {};
+            if (lstat(photo.c_str(), &photoStat) != 0 || !S_ISREG(photoStat.st_mode)) continue;
+            if (!ProcessHasEnded(pid, photoStat.st_mtime)) break;  // that run goes on
+            if (!RescueUnnamedPhoto(photo, false).empty()) ++rescued;
         }
-        if (all) unlink((folder + kPendingRunFile).c_str());
     }
     closedir(dir);
     return rescued;

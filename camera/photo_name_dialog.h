@@ -54,17 +54,14 @@ inline constexpr const char* kUnnamedPhotoName = "未命名照片";
 /// there was none or it could not be moved (then it stays where it is). Run before the
 /// private temporary folder goes at every end of the program, and before a new mode-3 shot
 /// would write over a photo whose dialog was closed with its close box.
-std::string RescuePendingPhoto();
+std::string SavePendingPhotoUnnamed();
 /// The same for a photo temporary at `photoPath` (its extension gives the format), into the
 /// save folder and, with homeToo, the home folder when the save folder cannot take it.
 std::string RescueUnnamedPhoto(const std::string& photoPath, bool homeToo);
 
-/// Notes beside the pending photo which run of the program wrote it (process number and
-/// start time), so that a later start can tell a photo of a killed run from one still waiting.
-void NotePendingPhotoRun();
 /// Start-up: the photos that killed runs of the program left waiting for their names in their
-/// temporary folders under `tempBase` ("pelmaro-…" folders of ours whose run has ended) are
-/// moved into the save folder as RescueUnnamedPhoto does; the number moved. Without a save
-/// folder they stay, with their note. Runs before the leftovers of ended runs are removed
-/// (which must spare a folder that still holds a "临时C.run" note).
+/// temporary folders under `tempBase` ("pelmaro-<pid>-…" folders of ours whose run has ended,
+/// as the removal of leftovers judges it) are moved into the save folder as RescueUnnamedPhoto
+/// does; the number moved. Without a save folder they stay where they are (the removal of
+/// leftovers keeps a folder that still holds such a photo). Runs before that removal.
 int RescuePhotosOfEndedRuns(const std::string& tempBase);
