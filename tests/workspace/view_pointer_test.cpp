@@ -34,6 +34,13 @@ protected:
         Press(View(from.x(), from.y()));
         MoveTo(View(to.x(), to.y()));
     }
+    // A white picture with an 80 x 90 frame at (100, 60), held by the pointer at (120, 100).
+    static void GrabFrame() {
+        OpenTools();
+        testsupport::PutFrame(100, 60, 80, 90);
+        MoveTo(View(120, 100));
+        Press(View(120, 100));
+    }
     // Pixels of the picture itself that are not white: what a stroke left in it.
     static int InkInPicture() {
         const QImage& p = PictureView.pictureHandle;
@@ -80,10 +87,7 @@ TEST_F(ViewPointerTest, SizeAllPointerShowsOnTheFrameGrownByOnePixel) {
 }
 
 TEST_F(ViewPointerTest, DragMovesTheFrameByThePointerAndIsNotClamped) {
-    OpenTools();
-    testsupport::PutFrame(100, 60, 80, 90);
-    MoveTo(View(120, 100));
-    Press(View(120, 100));
+    GrabFrame();
     MoveTo(View(124, 99));
     MoveTo(View(127, 97));
     Release(View(127, 97));
@@ -257,10 +261,7 @@ TEST_F(ViewPointerTest, ARightPressDuringAStrokeCommitsIt) {
 }
 
 TEST_F(ViewPointerTest, ADragFollowsThePointerOnlyWhileItIsOverTheProgram) {
-    OpenTools();
-    testsupport::PutFrame(100, 60, 80, 90);
-    MoveTo(View(120, 100));
-    Press(View(120, 100));
+    GrabFrame();
     MoveTo(View(130, 100));
     // Far right of the window, over no window of the program (the desktop).
     const QPoint desktop(Main().window->width() + 600, 100);
