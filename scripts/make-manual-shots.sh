@@ -5,9 +5,10 @@
 # dialog, drop the size presets, turn, ask to save, the About box, the edit tools with a line
 # of text being typed, the toolbar of a narrow window, the camera window, batch settings.
 # The program runs from a home folder of its own (/home/zhang, or a fresh /home/zhang.XXXXXX
-# when that exists), so the dialogs show the paths a user sees; the folder is removed after. A window the program does not show (no camera here, a window not
-# built yet) is skipped and its figure left out of the manual. Extra environment for the
-# program (a test camera source, for instance) is passed through as it is.
+# when that exists), so the dialogs show the paths a user sees; the folder is removed after.
+# A window the program does not show (no camera here, a window not built yet) is skipped and
+# its figure left out of the manual. Extra environment for the program (a test camera source,
+# for instance) is passed through as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
