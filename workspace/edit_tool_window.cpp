@@ -2,7 +2,9 @@
 // handlers.
 #include "workspace/edit_tool_window.h"
 
+#include <qdrawutil.h>
 #include <QFile>
+#include <QPainter>
 #include <QPixmap>
 
 #include "codec/picture_qimage.h"
@@ -22,6 +24,9 @@ EditToolWindowUi g_tools;
 
 constexpr int kOuterWidth = 75;
 constexpr int kOuterHeight = 318;
+// The fixed tool-window border: the window draws it itself, as no window manager draws a
+// border without a caption (and on a bare X server there is none at all).
+constexpr int kBorder = 3;
 
 using Mouse = void (*)(int, int, int);
 
@@ -90,6 +95,7 @@ void Build(EditToolWindow* w) {
     g_tools.setupUi(w);
     g_tools.window = w;
     w->setFixedSize(kOuterWidth, kOuterHeight);
+    w->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
     ShowPalette(g_tools.图片框1);
     SetEyedropperPointer(g_tools.图片框1);
     ApplyToolColour();
@@ -100,9 +106,20 @@ void Build(EditToolWindow* w) {
 }  // namespace
 
 EditToolWindow::EditToolWindow(QWidget* owner) : gui::FormWindow(owner) {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // A tool window with nothing but its border: no caption bar, system menu or buttons.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint);
     // Shown beside MainWindow, which keeps the activation and the view the focus.
     setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void EditToolWindow::paintEvent(QPaintEvent* event) {
+    gui::FormWindow::paintEvent(event);
+    QPainter p(this);
+    const QPalette& pal = palette();
+    // Raised: light on the top and left, shadow on the bottom and right, then the face.
+    qDrawWinPanel(&p, rect(), pal, false);
+    p.setPen(pal.color(QPalette::Button));
+    p.drawRect(rect().adjusted(kBorder - 1, kBorder - 1, -kBorder, -kBorder));
 }
 
 EditToolWindowUi& Tools() { return g_tools; }

@@ -14,6 +14,10 @@
 class EditToolWindow : public gui::FormWindow {
 public:
     explicit EditToolWindow(QWidget* owner);
+
+protected:
+    // The fixed tool-window border around the client area.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 struct EditToolWindowUi : Ui_EditToolWindow {
@@ -23,6 +27,7 @@ struct EditToolWindowUi : Ui_EditToolWindow {
 // Valid from the start of LoadEditToolWindow on.
 EditToolWindowUi& Tools();
 
-// Builds EditToolWindow, owned by MainWindow (a fixed 75 x 318 tool window without caption),
-// wires its events to their handlers and runs its created handler; it stays hidden.
+// Builds EditToolWindow, owned by MainWindow (a tool window of a fixed 75 x 318 pixels with a
+// 3-pixel fixed border and no caption, so its client area is 69 x 312), wires its events to
+// their handlers and runs its created handler; it stays hidden.
 EditToolWindow* LoadEditToolWindow();

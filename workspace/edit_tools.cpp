@@ -1,7 +1,9 @@
 // EditToolWindow beside MainWindow and the switching of its three tools.
 #include "workspace/edit_tools.h"
 
+#include <QScreen>
 #include <QString>
+#include <algorithm>
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/geometry.h"
@@ -45,13 +47,31 @@ void SwitchOff(int& toolOn) {
     PointAndFocus(ToolPointer::Default);
 }
 
+// The place nearest to `wanted` where the whole tool window lies on the screen that holds
+// MainWindow (within its work area), so that its tools can always be reached.
+QPoint OnMainWindowScreen(QPoint wanted, QSize outer) {
+    const QScreen* screen = Main().window->screen();
+    if (!screen) return wanted;
+    const QRect area = screen->availableGeometry();
+    const auto keepIn = [](int v, int low, int span, int size) {
+        // A window larger than the area keeps its top-left corner on it.
+        return std::max(low, std::min(v, low + span - size));
+    };
+    return {keepIn(wanted.x(), area.left(), area.width(), outer.width()),
+            keepIn(wanted.y(), area.top(), area.height(), outer.height())};
+}
+
 void PlaceBesideMainWindow() {
     if (!Tools().window || !Main().window) return;
     const QPoint corner = Main().window->Position();
     EditToolWindow* tools = Tools().window;
+    // Its right edge against MainWindow's left edge, 75 pixels below its top, unless that
+    // would put it (partly) off the screen.
+    const QPoint place = OnMainWindowScreen(corner + QPoint(-kToolWindowOffset, kToolWindowOffset),
+                                            tools->frameGeometry().size());
     // Top first, then left, as two separate writes.
-    tools->SetPosition(tools->Position().x(), corner.y() + kToolWindowOffset);
-    tools->SetPosition(corner.x() - kToolWindowOffset, tools->Position().y());
+    tools->SetPosition(tools->Position().x(), place.y());
+    tools->SetPosition(place.x(), tools->Position().y());
 }
 
 }  // namespace
@@ -130,6 +150,9 @@ void OnTextInputBoxRightDown(int, int, int) { CancelAllTools(); }
 
 void CancelAllTools() {
     MainWindowUi& ui = Main();
+    // A right press while the pen is held ends the stroke as a release would: it becomes part
+    // of the picture before the pen goes off.
+    EndPenStroke();
     if (EditTools.textOn == 1) {
         WriteTextBoxOnDisplay();
         ui.文字输入编辑框->SetTextFromCode(QString());

@@ -28,7 +28,8 @@ QByteArray Resource(const QString& name) {
     return file.readAll();
 }
 
-std::string DataFolder() {
+// ($XDG_DATA_HOME or ~/.local/share)/pelmaro/; empty text when there is no home to find.
+std::string UserDataFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (xdg && *xdg == '/') {
@@ -38,16 +39,15 @@ std::string DataFolder() {
     } else {
         return {};
     }
-    const std::string folder = base + "/pelmaro/";
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
+    return base + "/pelmaro/";
 }
 
 std::string HelpFolder() {
     if (!g_folderForTesting.empty()) return g_folderForTesting;
     const std::string program = ProgramFolder();
-    if (access(program.c_str(), W_OK | X_OK) == 0) return program;
-    return DataFolder();
+    const std::string folder = ChooseHelpFolder(program, UserDataFolder());
+    if (!folder.empty() && folder != program) QDir().mkpath(QString::fromStdString(folder));
+    return folder;
 }
 
 QByteArray DigestOf(const std::string& bytes) {
@@ -69,7 +69,20 @@ QByteArray CarriedManualDigest() {
     return Resource(QStringLiteral(":/forms/help/manual.md5")).trimmed();
 }
 
-std::string HelpFilePath() { return HelpFolder() + kHelpFileName; }
+std::string ChooseHelpFolder(const std::string& programFolder, const std::string& userDataFolder) {
+    // The rule of the settings file: a portable copy keeps its manual beside it, an installed
+    // program (a system folder, even one this user may write, as root may) never does.
+    if (!programFolder.empty() && !IsSystemFolder(programFolder) &&
+        access(programFolder.c_str(), W_OK | X_OK) == 0) {
+        return programFolder;
+    }
+    return userDataFolder;
+}
+
+std::string HelpFilePath() {
+    const std::string folder = HelpFolder();
+    return folder.empty() ? std::string() : folder + kHelpFileName;
+}
 
 void SetHelpFolderForTesting(const std::string& folder) {
     g_folderForTesting = folder;
@@ -78,6 +91,7 @@ void SetHelpFolderForTesting(const std::string& folder) {
 
 void OnMenuUsageHelp() {
     const std::string path = HelpFilePath();
+    if (path.empty()) return;  // no folder of ours to write it to
     bool intact = false;
     if (FileExists(path)) {
         std::string existing;

@@ -9,9 +9,13 @@
 QByteArray CarriedManual();
 QByteArray CarriedManualDigest();
 
-// Where the manual is written: "Pelmaro使用帮助.html" in the program folder when we may write
-// there, else in the per-user data folder ($XDG_DATA_HOME or ~/.local/share, then "pelmaro/").
+// Where the manual is written: "Pelmaro使用帮助.html" in the program folder of a portable copy
+// (outside the system folders, and ours to write), else in the per-user data folder
+// ($XDG_DATA_HOME or ~/.local/share, then "pelmaro/", made when missing). Empty text when
+// neither can be had (no home): the manual is then neither written nor opened.
 std::string HelpFilePath();
+// The rule of HelpFilePath for the given folders (both ending in "/"); for tests.
+std::string ChooseHelpFolder(const std::string& programFolder, const std::string& userDataFolder);
 // Makes HelpFilePath() use `folder` (a "/" is added when missing); empty text goes back to the
 // normal choice. For tests.
 void SetHelpFolderForTesting(const std::string& folder);

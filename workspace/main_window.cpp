@@ -61,10 +61,11 @@ void PlaceInClientArea(QWidget* parent) {
     }
 }
 
-// The toolbar spans the client area's top edge and the status bar its bottom edge.
+// The toolbar spans the client area's top edge and the status bar its bottom edge. The
+// toolbar's items wrap onto as many rows as its width needs (ToolbarRowsBelowLayout).
 void AlignBars() {
     const QSize client = g_ui.window->ClientSize();
-    gui::Place(g_ui.工具条1, 0, 0, client.width(), gui::Height(g_ui.工具条1));
+    gui::Place(g_ui.工具条1, 0, 0, client.width(), ToolbarHeightFor(client.width()));
     const int h = gui::Height(g_ui.状态条1);
     gui::Place(g_ui.状态条1, 0, client.height() - h, client.width(), h);
 }
@@ -251,6 +252,7 @@ void Build(MainWindow* w) {
     g_ui.截图时钟 = new gui::Timer(w);
     w->setWindowIcon(QIcon(QStringLiteral(":/forms/main_window_icon.png")));
     ApplyLayoutFonts(w);
+    MatchTextBoxToDisplay();
     SetUpToolbarImages(g_ui.工具条1);
     PlaceInClientArea(g_ui.可视画板);
     FillSizePresets();

@@ -15,6 +15,7 @@
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 #include "workspace/text_tool.h"
+#include "workspace/view_pointer.h"
 
 namespace {
 
@@ -258,6 +259,9 @@ void OnHScrollMouseUp(int, int, int) { gui::Focus(Main().可视画板); }
 void OnVScrollMouseUp(int, int, int) { gui::Focus(Main().可视画板); }
 
 void ZoomViewBy(double factor) {
+    // A stroke still held is committed first, as every other end of a stroke does: the
+    // rebuild below starts from the picture, and the stroke would be lost with the old view.
+    EndPenStroke();
     PictureView.leftButtonHeld = 0;
     // A step whose back buffer could not be had keeps the zoom it had.
     TrySetZoom(PictureView.zoom * factor);

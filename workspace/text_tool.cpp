@@ -3,8 +3,12 @@
 #include "workspace/text_tool.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QLineEdit>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "platform/gui/colour_picker.h"
 #include "platform/gui/dialogs.h"
@@ -32,6 +36,63 @@ int Saturated(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, gui::kMinCoordinate, gui::kMaxCoordinate));
 }
 
+// The width at which the box shows all of its line: the line and the cursor after it. A
+// character width times the GBK bytes (and two to spare) holds that in a font whose letters
+// are half as wide as its Chinese characters, as the layout's font; in another font it may
+// not, and the first letters would scroll out of sight while typing.
+int64_t LineWidthInBox(const gui::EditBox* box) {
+    const QFontMetrics fm(box->font());
+    const QString& text = box->text();
+    // The ink of a slanted last letter may reach past the advance.
+    const int64_t ink = int64_t(fm.boundingRect(text).right()) + 1;
+    return std::max<int64_t>(fm.horizontalAdvance(text), ink) + 1;
+}
+
+// The top-left corner of the ink on a white picture.
+QPoint InkCorner(const QImage& img) {
+    int left = img.width(), top = img.height();
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            if ((img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+        }
+    }
+    return {left, top};
+}
+
+// How far right of and below its contents' corner a borderless line edit with no text
+// margins draws its line in this font, against a drawing panel's text written at (0, 0).
+// Found by drawing both, not from the line edit's workings: they differ between Qt versions
+// (inner margins, and whether the line moves right by the font's largest overhang).
+QPoint LineEditInset(const QFont& font) {
+    const QString probe = QStringLiteral("W测");
+    QLineEdit edit;
+    edit.setFrame(false);
+    edit.setFont(font);
+    edit.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Written away from the edges: ink may reach left of and above where a line is written.
+    const QPoint at(20, 20);
+    edit.setTextMargins(at.x(), at.y(), -gui::kMaxCoordinate, 0);
+    QPalette pal = edit.palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    edit.setPalette(pal);
+    edit.setText(probe);
+    edit.resize(240, 120);
+    QImage shown(edit.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    edit.render(&shown);
+    gui::DrawingPanel panel;
+    panel.setFont(font);
+    panel.SetClientSize(240, 120);
+    panel.setTextColour(Qt::black);
+    panel.TextOut(at.x(), at.y(), probe);
+    const QPoint inBox = InkCorner(shown) - at;
+    const QPoint written = InkCorner(std::as_const(panel).Bitmap()) - at;
+    return inBox - written;
+}
+
 // A font of that face and size in points as the screen shows it at 96 pixels per inch.
 QFont TextFont(const gui::FontChoice& choice) {
     const int points = std::clamp(choice.pointSize, 1, 1638);
@@ -43,6 +104,25 @@ QFont TextFont(const gui::FontChoice& choice) {
 }
 
 }  // namespace
+
+void MatchTextBoxToDisplay() {
+    MainWindowUi& ui = Main();
+    gui::EditBox* box = ui.文字输入编辑框;
+    // The box shows its line as it will be written: the same font drawn the same way (the
+    // panel's drawing font, hinting included), with its top-left corner where the line lands,
+    // kTextTop below the box's top and at its left edge.
+    box->setFont(ui.显图画板->DrawingFont());
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // No right edge of its own for the line (the box's edge cuts what it shows): the line
+    // never scrolls sideways, so its first letters stay where they will be written.
+    const QPoint inset = LineEditInset(box->font());
+    box->setTextMargins(-inset.x(), kTextTop - inset.y(), -gui::kMaxCoordinate, 0);
+    // The text tool has no length limit (a line edit cuts at 32,767 characters by itself).
+    box->setMaxLength(std::numeric_limits<int>::max());
+    // Tall enough for the whole line, as high a margin below it as above it.
+    const int needed = QFontMetrics(box->font()).height() + 2 * kTextTop;
+    if (gui::Height(box) < needed) gui::SetHeight(box, needed);
+}
 
 void WriteTextBoxOnDisplay() {
     MainWindowUi& ui = Main();
@@ -64,7 +144,11 @@ void CommitPendingText() {
 void OnTextInputBoxChanged() {
     gui::EditBox* box = Main().文字输入编辑框;
     const int64_t bytes = static_cast<int64_t>(GbkLength(box->text().toStdString()));
-    gui::SetWidth(box, Saturated(int64_t(EditTools.charWidth) * (bytes + 2)));
+    const int64_t byRule = int64_t(EditTools.charWidth) * (bytes + 2);
+    // (A line too long for any box is not measured.)
+    const int64_t width =
+        byRule >= gui::kMaxCoordinate ? byRule : std::max(byRule, LineWidthInBox(box));
+    gui::SetWidth(box, Saturated(width));
 }
 
 void OnTextInputBoxKeyDown(int key, int) {
@@ -90,7 +174,7 @@ void OnTextCheckRightDown() {
     MainWindowUi& ui = Main();
     const QFont font = TextFont(*chosen);
     ui.显图画板->setFont(font);
-    ui.文字输入编辑框->setFont(font);
+    MatchTextBoxToDisplay();
 
     Tools().颜色选择器1->SetColour(chosen->colour);
     SpreadToolColour(chosen->colour);

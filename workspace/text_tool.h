@@ -11,5 +11,8 @@ void OnTextInputBoxKeyDown(int key, int modifiers);
 /// Right press on TextCheck: the font dialog; after OK its font and colour are the text tool's
 /// and the text tool is on.
 void OnTextCheckRightDown();
+/// Gives TextInputBox the text font of DisplayPanel and the margins that show its line where
+/// the line is written, with no length limit; at start-up and after each font change.
+void MatchTextBoxToDisplay();
 /// Writes the box's text (also when empty) on DisplayPanel at (box left, box top + 3).
 void WriteTextBoxOnDisplay();

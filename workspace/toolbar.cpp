@@ -6,8 +6,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
-#include <QToolBar>
 #include <QUrl>
+#include "platform/gui/tool_bar.h"
 
 #include "camera/camera_calls.h"
 #include "platform/gui/desktop.h"
@@ -41,7 +41,7 @@ void ToolbarZoom(double factor) {
 
 }  // namespace
 
-void SetUpToolbarImages(QToolBar* toolbar) {
+void SetUpToolbarImages(gui::ToolBar* toolbar) {
     Q_INIT_RESOURCE(toolbar);
     const QList<QAction*> items = toolbar->actions();
     for (int i = 0; i < items.size() && i < kItemCount; ++i) {

@@ -296,10 +296,18 @@ void DrawingPanel::TextOut(int x, int y, const QString& text) {
         p.setFont(DrawingFont());
         if (!transparentText_) p.fillRect(r, background_);
         p.setPen(textColour_);
+        // Whole glyphs, as a line edit shows them: ink that reaches past the text's extent
+        // (a slanted letter's overhang, the fringe of a letter's first column) is drawn too.
         p.drawText(QRect(x, y, std::max(1, extent.width()) + 4, extent.height()),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
     }
-    Touched(r.adjusted(0, 0, 4, 0));
+    Touched(r.united(InkRect(x, y, text)));
+}
+
+// Where the glyphs of a text written at (x, y) may put ink, overhangs included.
+QRect DrawingPanel::InkRect(int x, int y, const QString& text) const {
+    const QFontMetrics fm(DrawingFont());
+    return fm.boundingRect(text).translated(x, y + fm.ascent()).adjusted(-2, -2, 2, 2);
 }
 
 QFont DrawingPanel::DrawingFont() const {

@@ -135,6 +135,7 @@ protected:
 private:
     QImage& Target();
     void Touched(const QRect& clientRect);
+    QRect InkRect(int x, int y, const QString& text) const;
     void ResizeBitmap() const;
     void SyncBitmap() const;
 

@@ -299,6 +299,9 @@ private:
                 return false;  // a plain move now
             }
             const QPoint global = m->globalPosition().toPoint();
+            // Over no window of ours the move belongs to whatever is there: nobody here
+            // follows it, so a drag goes only as far as the pointer travels over our controls.
+            if (!QApplication::widgetAt(global)) return true;
             QWidget* under = ElsewhereUnder(global);
             if (!under) return false;
             if (Hooks* h = FindHooks(under)) {

@@ -64,7 +64,9 @@ void OnKeyDown(QWidget* widget, KeyHook hook);
 // this switched on for a widget, while a button pressed on it is held and the pointer is over
 // another control, the moves and the release reach the mouse hooks of that control (the
 // deepest one under the pointer, as a plain move there would), not the widget's own; over the
-// widget or its children the widget keeps them.
+// widget or its children the widget keeps them. Moves over no window of the program reach no
+// hook at all (another program's window would have them); a release there still ends the
+// press on the widget.
 void RouteHeldPointer(QWidget* widget);
 // A held press on a routed widget that ended without the widget's own release hooks: the
 // release went to another control (the hook runs after that control's hooks), the window was

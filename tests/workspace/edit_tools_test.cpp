@@ -1,6 +1,7 @@
 // EditToolWindow beside MainWindow and the switching of the three tools, through the real
 // menu item, check boxes and right clicks.
 #include <gtest/gtest.h>
+#include <QScreen>
 #include <QTest>
 
 #include "common/edit_fixture.h"
@@ -45,7 +46,6 @@ TEST_F(EditToolsTest, MenuNeedsAPictureThenShowsTheWindowBesideMainWindow) {
     EditToolWindow* tools = Tools().window;
     EXPECT_TRUE(tools->isVisible());
     EXPECT_EQ(tools->size(), QSize(75, 318));
-    EXPECT_TRUE(tools->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(tools->parentWidget(), Main().window);
     const QPoint corner = Main().window->Position();
     EXPECT_EQ(tools->Position(), corner + QPoint(-75, 75));
@@ -58,6 +58,59 @@ TEST_F(EditToolsTest, MenuNeedsAPictureThenShowsTheWindowBesideMainWindow) {
     EXPECT_TRUE(tools->isHidden());
     Main().window->SetPosition(corner.x(), corner.y());
     EXPECT_EQ(tools->Position(), corner + QPoint(-75, 75));
+}
+
+TEST_F(EditToolsTest, TheToolWindowHasAFixedBorderAndNoCaption) {
+    OpenTools();
+    EditToolWindow* tools = Tools().window;
+    const Qt::WindowFlags flags = tools->windowFlags();
+    EXPECT_FALSE(flags & Qt::FramelessWindowHint);
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+    // 75 x 318 outside, fixed; the client area inside the 3-pixel border holds every control.
+    EXPECT_EQ(tools->size(), QSize(75, 318));
+    EXPECT_EQ(tools->minimumSize(), tools->maximumSize());
+    QWidget* client = Tools().centralwidget;
+    EXPECT_EQ(client->geometry(), QRect(3, 3, 69, 312));
+    for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(client->rect().contains(control->geometry()))
+            << control->objectName().toStdString();
+    }
+    // The border is drawn: raised, light on the top and left, dark on the bottom and right.
+    const QImage shown = tools->grab().toImage();
+    const QPalette& pal = tools->palette();
+    for (int y : {10, 150, 300}) {
+        EXPECT_EQ(shown.pixel(0, y), pal.color(QPalette::Light).rgb()) << y;
+        EXPECT_EQ(shown.pixel(74, y), pal.color(QPalette::Shadow).rgb()) << y;
+    }
+    EXPECT_EQ(shown.pixel(37, 0), pal.color(QPalette::Light).rgb());
+    EXPECT_EQ(shown.pixel(37, 317), pal.color(QPalette::Shadow).rgb());
+    EXPECT_NE(pal.color(QPalette::Light).rgb(), pal.color(QPalette::Window).rgb());
+}
+
+TEST_F(EditToolsTest, TheToolWindowStaysOnTheScreenOfMainWindow) {
+    OpenTools();
+    EditToolWindow* tools = Tools().window;
+    const QRect area = Main().window->screen()->availableGeometry();
+    const QSize outer = tools->frameGeometry().size();
+    const struct {
+        const char* what;
+        QPoint main;      // MainWindow's corner, from the work area's corner
+        QPoint expected;  // the tool window's, from the same corner
+    } cases[] = {
+        {"room on the left", {200, 100}, {125, 175}},
+        {"near the left edge", {40, 100}, {0, 175}},
+        {"at the left edge", {0, 0}, {0, 75}},
+        {"near the bottom", {200, area.height() - 120}, {125, area.height() - outer.height()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Main().window->SetPosition(area.left() + c.main.x(), area.top() + c.main.y());
+        EXPECT_EQ(tools->Position(), area.topLeft() + c.expected);
+        EXPECT_TRUE(area.contains(tools->frameGeometry()));
+    }
 }
 
 TEST_F(EditToolsTest, EachSwitchRunsWhatItsRowSays) {

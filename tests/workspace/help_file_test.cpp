@@ -106,4 +106,25 @@ TEST_F(HelpFileTest, AChangedOrShortenedManualIsWrittenAgain) {
     EXPECT_EQ(desktop.Opened().size(), 4u);
 }
 
+TEST(HelpFolderTest, AnInstalledProgramNeverWritesItsFolder) {
+    testsupport::ScratchDir portable{"help-portable"};
+    ASSERT_TRUE(portable.ok());
+    const std::string data = portable.path() + "data/pelmaro/";
+    const struct {
+        const char* what;
+        std::string program;
+        std::string expected;
+    } cases[] = {
+        // A run as root may write /usr/bin; the manual still goes to the user's folder.
+        {"a system folder", "/usr/bin/", data},
+        {"another system folder", "/opt/pelmaro/", data},
+        {"a portable copy", portable.path(), portable.path()},
+        {"a folder that does not exist", portable.path() + "gone/", data},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChooseHelpFolder(c.program, data), c.expected);
+    }
+}
+
 }  // namespace

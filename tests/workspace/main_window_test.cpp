@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 
 #include "codec/gdiplus_session.h"
@@ -98,7 +99,11 @@ TEST_F(MainWindowStartup, ControlsKeepTheLayoutPlaces) {
         EXPECT_EQ(gui::Left(c.control), c.rect.left);
         EXPECT_EQ(gui::Top(c.control), c.rect.top);
         EXPECT_EQ(gui::Width(c.control), c.rect.width);
-        EXPECT_EQ(gui::Height(c.control), c.rect.height);
+        // The text box is as tall as the layout makes it, or as its font's line needs.
+        const int height = c.control == ui.文字输入编辑框
+                               ? std::max(c.rect.height, c.control->fontMetrics().height() + 6)
+                               : c.rect.height;
+        EXPECT_EQ(gui::Height(c.control), height);
     }
     EXPECT_FALSE(ui.显图画板->isVisible());
     EXPECT_FALSE(ui.后台画板->isVisible());
@@ -203,18 +208,24 @@ TEST_F(MainWindowLayout, ResizeStretchesViewAndRecentresFrame) {
         CaptureFrame.top = 9;
         ui.window->SetClientSize(c.clientW, c.clientH);
         EXPECT_EQ(ui.window->ClientWidth(), c.clientW);
+        // Too narrow for one row of toolbar buttons (the smallest window), the rows below the
+        // first push what lies below the toolbar down and take from its height.
+        const int below = gui::Height(ui.工具条1) - 49;
+        if (c.clientW >= 586) EXPECT_EQ(below, 0);
+        const int viewH = c.viewH - below;
         EXPECT_EQ(gui::Width(ui.可视画板), std::max(c.viewW, 0));
-        EXPECT_EQ(gui::Height(ui.可视画板), std::max(c.viewH, 0));
+        EXPECT_EQ(gui::Height(ui.可视画板), std::max(viewH, 0));
         EXPECT_EQ(gui::Width(ui.显图画板), std::max(c.viewW, 0));
-        EXPECT_EQ(gui::Height(ui.显图画板), std::max(c.viewH, 0));
+        EXPECT_EQ(gui::Height(ui.显图画板), std::max(viewH, 0));
         EXPECT_EQ(gui::Top(ui.横向滚动条), c.hScrollTop);
         EXPECT_EQ(gui::Width(ui.横向滚动条), std::max(c.viewW, 0));
         EXPECT_EQ(gui::Left(ui.纵向滚动条), c.vScrollLeft);
-        EXPECT_EQ(gui::Height(ui.纵向滚动条), std::max(c.viewH, 0));
+        EXPECT_EQ(gui::Height(ui.纵向滚动条), std::max(viewH, 0));
         EXPECT_EQ(gui::Left(ui.头像采集分组框), c.groupLeft);
-        EXPECT_EQ(gui::Height(ui.头像采集分组框), std::max(c.groupHeight, 0));
+        EXPECT_EQ(gui::Height(ui.头像采集分组框), std::max(c.groupHeight - below, 0));
         EXPECT_EQ(CaptureFrame.left, c.frameLeft);
-        EXPECT_EQ(CaptureFrame.top, c.frameTop);
+        const auto floorHalf = [](int v) { return v / 2 - (v < 0 && v % 2 != 0 ? 1 : 0); };
+        EXPECT_EQ(CaptureFrame.top, c.frameTop - floorHalf(c.viewH) + floorHalf(viewH));
         ExpectCapturePanelOnFrame();
         // The status bar keeps to the bottom edge.
         EXPECT_EQ(gui::Top(ui.状态条1) + gui::Height(ui.状态条1), c.clientH);

@@ -1,6 +1,11 @@
 // The text tool: placing the box, its width, Enter, the font dialog and pending text.
 #include <gtest/gtest.h>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QTest>
+#include <cmath>
+#include <optional>
 
 #include "common/edit_fixture.h"
 #include "platform/gui/colour_picker.h"
@@ -76,7 +81,7 @@ TEST_F(TextToolTest, LineTypedAtAClickIsDrawnThreePixelsBelowTheBoxTop) {
     const int top = FirstInkRow(p, 100, 130, 45, 70);
     EXPECT_GE(top, 45);
     EXPECT_LE(top, 50);
-    EXPECT_EQ(gui::Top(Box()), 60);
+    EXPECT_EQ(gui::Top(Box()), 42 + gui::Height(Box()));  // 60 with the layout's 18
     EXPECT_EQ(Box()->text(), QString());
     EXPECT_EQ(gui::Width(Box()), 12);
     EXPECT_TRUE(Box()->hasFocus());
@@ -90,7 +95,90 @@ TEST_F(TextToolTest, EnterOnAnEmptyLineStillCommitsAndMovesDown) {
     EXPECT_DOUBLE_EQ(PictureView.zoom, 1.0);
     EXPECT_EQ(PictureView.pictureHandle.size(), QSize(500, 400));
     QTest::keyClick(Box(), Qt::Key_Return);
-    EXPECT_EQ(gui::Top(Box()), 42 + 18 + 18);
+    // A line lower each time, by the box's height: 18 in the layout's font, more where the
+    // font's line is taller than the 12 pixels the layout gives it.
+    const int step = gui::Height(Box());
+    EXPECT_GE(step, 18);
+    EXPECT_EQ(gui::Top(Box()), 42 + 2 * step);
+}
+
+TEST_F(TextToolTest, TheBoxShowsTheLineExactlyAsAndWhereItIsWritten) {
+    struct Case {
+        const char* font;
+        std::optional<gui::FontChoice> choice;
+    };
+    gui::FontChoice big;
+    big.face = QStringLiteral("宋体");
+    big.pointSize = 20;
+    big.bold = true;
+    big.italic = true;
+    const Case cases[] = {{"start-up font", std::nullopt}, {"20 points bold italic", big}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        OpenTools();
+        if (c.choice) {
+            gui::DialogScript script;
+            script.Font(*c.choice);
+            QTest::mouseClick(Tools().文字选择框, Qt::RightButton);
+        } else {
+            TextOn();
+        }
+        ClickView(60, 80);
+        QTest::keyClicks(Box(), "WORLD ");
+        Box()->insert(QString::fromUtf8("测试"));  // as an input method gives it
+        // The whole line is in the box, none of it scrolled out of sight.
+        const QFontMetrics fm(Box()->font());
+        EXPECT_GT(gui::Width(Box()), fm.horizontalAdvance(Box()->text()));
+        EXPECT_GE(gui::Height(Box()), fm.height() + 3);
+
+        // What the box shows, without its blinking cursor.
+        Main().可视画板->setFocus();
+        const QImage shown = Box()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect box(gui::Left(Box()), gui::Top(Box()), gui::Width(Box()), gui::Height(Box()));
+        ASSERT_EQ(shown.size(), box.size());
+        Box()->setFocus();
+        QTest::keyClick(Box(), Qt::Key_Return);
+
+        // The picture holds those very pixels at the box's place (a white picture, at zoom 1
+        // the view's pixels are the picture's).
+        const QImage& picture = PictureView.pictureHandle;
+        int ink = 0, differing = 0;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const QRgb written = picture.pixel(box.x() + x, box.y() + y) & 0xFFFFFF;
+                ink += written != 0xFFFFFF;
+                differing += written != (shown.pixel(x, y) & 0xFFFFFF);
+            }
+        }
+        EXPECT_GT(ink, 50);
+        EXPECT_EQ(differing, 0);
+
+        // Nothing of the line lies outside the box, but for what its first letter reaches left
+        // of where the line begins (the box begins there too).
+        const int overhang = std::min(0, int(std::floor(fm.leftBearing(QLatin1Char('W')))));
+        const QRect inked = box.adjusted(overhang, 0, 0, 0);
+        int outside = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                outside += !inked.contains(x, y) && (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_EQ(outside, 0);
+        RightClick(View(300, 200));
+        Main().menuEdit->trigger();
+    }
+}
+
+TEST_F(TextToolTest, ALongPasteIsTakenWhole) {
+    OpenTools();
+    TextOn();
+    ClickView(20, 50);
+    QString line;
+    for (int i = 0; i < 5000; ++i) line += QString::fromUtf8("Pelmaro测");  // 40,000 characters
+    QGuiApplication::clipboard()->setText(line);
+    QTest::keyClick(Box(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Box()->text().size(), line.size());
+    EXPECT_EQ(Box()->text(), line);
+    QTest::keyClick(Box(), Qt::Key_Return);
+    EXPECT_EQ(Box()->text(), QString());
 }
 
 TEST_F(TextToolTest, FontDialogSetsFontColourAndSwitchesTheTextToolOn) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QRegion>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,6 +21,8 @@
 #include "platform/gui/desktop.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit_box.h"
+#include "platform/gui/geometry.h"
+#include "platform/gui/tool_bar.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "workspace/help_file.h"
@@ -102,6 +105,46 @@ TEST_F(ToolbarTest, ButtonsCarryTheirCaptionsImagesAndHotImages) {
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         EXPECT_TRUE(button->autoRaise());  // flat
     }
+}
+
+TEST_F(ToolbarTest, InANarrowWindowTheItemsWrapAndWhatLiesBelowMovesDown) {
+    gui::ToolBar* bar = ui.工具条1;
+    for (int width : {330, 586}) {
+        SCOPED_TRACE(width);
+        ui.window->SetClientSize(width, 360);
+        ASSERT_EQ(bar->width(), width);
+        // Every button whole on the bar, none over another.
+        QRegion taken;
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) continue;
+            QWidget* button = bar->widgetForAction(a);
+            SCOPED_TRACE(a->text().toStdString());
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_TRUE(bar->rect().contains(button->geometry()));
+            EXPECT_FALSE(taken.intersects(button->geometry()));
+            taken += button->geometry();
+        }
+        if (width == 586) {
+            EXPECT_EQ(bar->height(), 49);
+        } else {
+            EXPECT_GT(bar->height(), 49 + 30);  // a second row
+        }
+        // The view, its scroll bar on the right and the headshot group start where the bar
+        // ends (one pixel above, as in the layout) and still end where they did.
+        for (QWidget* below :
+             {static_cast<QWidget*>(ui.可视画板), static_cast<QWidget*>(ui.显图画板),
+              static_cast<QWidget*>(ui.纵向滚动条), static_cast<QWidget*>(ui.头像采集分组框)}) {
+            EXPECT_EQ(gui::Top(below), bar->height() - 1) << below->objectName().toStdString();
+        }
+        EXPECT_EQ(gui::Top(ui.可视画板) + gui::Height(ui.可视画板), 48 + 279);
+        EXPECT_EQ(gui::Top(ui.头像采集分组框) + gui::Height(ui.头像采集分组框), 48 + 292);
+        EXPECT_EQ(gui::Top(ui.横向滚动条), 328);
+    }
+    // The last buttons, which a narrow window would hide, work.
+    ui.window->SetClientSize(330, 360);
+    Click(12);
+    ASSERT_EQ(desktop.Opened().size(), 1u);
+    EXPECT_EQ(desktop.Opened()[0], QUrl(QString::fromLatin1(kHomepageAddress)));
 }
 
 TEST_F(ToolbarTest, WithoutAPictureZoomAndTurnDoNothing) {

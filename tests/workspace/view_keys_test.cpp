@@ -130,6 +130,34 @@ TEST_F(ViewKeysTest, CopyPutsTheFramedRegionAtItsExactSize) {
     }
 }
 
+TEST_F(ViewKeysTest, OnlyCtrlAndCCopies) {
+    testsupport::ShowInView(testsupport::PlainPicture(600, 400, QColor(10, 200, 30)), 1.0);
+    testsupport::PutFrame(100, 40, 160, 210);
+    const struct {
+        const char* what;
+        Qt::KeyboardModifiers mods;
+        bool copies;
+    } cases[] = {
+        {"Ctrl+C", Qt::ControlModifier, true},
+        {"C", Qt::NoModifier, false},
+        {"Shift+C", Qt::ShiftModifier, false},
+        {"Alt+C", Qt::AltModifier, false},
+        {"Ctrl+Shift+C", Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"Ctrl+Alt+C", Qt::ControlModifier | Qt::AltModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clipboard()->setText("before");
+        Key(Qt::Key_C, c.mods);
+        if (c.copies) {
+            EXPECT_EQ(Clipboard()->image().size(), QSize(160, 210));
+        } else {
+            EXPECT_EQ(Clipboard()->text(), "before");
+            EXPECT_TRUE(Clipboard()->image().isNull());
+        }
+    }
+}
+
 TEST_F(ViewKeysTest, CopyThenPasteGivesTheFramedRegionBack) {
     QImage coded(500, 300, QImage::Format_RGB32);
     for (int y = 0; y < 300; ++y)

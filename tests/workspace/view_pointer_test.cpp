@@ -2,6 +2,7 @@
 // routing of a held stroke onto other controls, through mouse events on the windows.
 #include <gtest/gtest.h>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "common/edit_fixture.h"
 #include "common/test_support.h"
@@ -46,6 +47,35 @@ protected:
         Press(View(from.x(), from.y()));
         MoveTo(View(to.x(), to.y()));
     }
+    // A white picture with an 80 x 90 frame at (100, 60), held by the pointer at (120, 100).
+    static void GrabFrame() {
+        OpenTools();
+        testsupport::PutFrame(100, 60, 80, 90);
+        MoveTo(View(120, 100));
+        Press(View(120, 100));
+    }
+    // Pixels of the picture itself that are not white: what a stroke left in it.
+    static int InkInPicture() {
+        const QImage& p = PictureView.pictureHandle;
+        int ink = 0;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x) ink += (p.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return ink;
+    }
+    // A notch of the wheel over the view, as the window system gives it, with `buttons` held.
+    static void WheelOverView(QPoint at, int angle, Qt::MouseButtons buttons) {
+        QWidget* view = Main().可视画板;
+        const QPoint local = at + gui::ClientOrigin(view);
+        QWheelEvent wheel(local, view->mapToGlobal(local), QPoint(), QPoint(0, angle), buttons,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+    }
+    // Ends a case: no button held, no tool on, the tool window hidden.
+    static void PutToolsAway() {
+        Release(View(200, 200));
+        RightClick(View(200, 200));
+        Main().menuEdit->trigger();
+    }
 };
 
 TEST_F(ViewPointerTest, SizeAllPointerShowsOnTheFrameGrownByOnePixel) {
@@ -70,10 +100,7 @@ TEST_F(ViewPointerTest, SizeAllPointerShowsOnTheFrameGrownByOnePixel) {
 }
 
 TEST_F(ViewPointerTest, DragMovesTheFrameByThePointerAndIsNotClamped) {
-    OpenTools();
-    testsupport::PutFrame(100, 60, 80, 90);
-    MoveTo(View(120, 100));
-    Press(View(120, 100));
+    GrabFrame();
     MoveTo(View(124, 99));
     MoveTo(View(127, 97));
     Release(View(127, 97));
@@ -198,6 +225,67 @@ TEST_F(ViewPointerTest, AStrokeNeverStaysHeldAfterTheButton) {
         RightClick(View(200, 200));
         Main().menuEdit->trigger();
     }
+}
+
+TEST_F(ViewPointerTest, AZoomInTheMiddleOfAStrokeCommitsItFirst) {
+    struct Case {
+        const char* name;
+        void (*zoom)();
+        double factor;
+    };
+    const Case cases[] = {
+        {"wheel notch",
+         [] {
+             WheelOverView({150, 100}, -120, Qt::LeftButton);
+         },
+         1.02},
+        {"minus key", [] { QTest::keyClick(Main().可视画板, Qt::Key_Minus); }, 0.98},
+        {"plus key", [] { QTest::keyClick(Main().可视画板, Qt::Key_Equal); }, 1.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartStroke("3", {100, 100}, {200, 100});
+        ASSERT_EQ(InkInPicture(), 0);  // so far on the display only
+        c.zoom();
+        EXPECT_EQ(PictureView.leftButtonHeld, 0);
+        // Committed at the zoom it was drawn at (the picture takes the zoomed size), then zoomed.
+        EXPECT_EQ(PictureView.pictureHandle.size(), QSize(500, 400));
+        EXPECT_DOUBLE_EQ(PictureView.zoom, c.factor);
+        EXPECT_GE(InkInPicture(), 3 * 100);
+        PutToolsAway();
+    }
+}
+
+TEST_F(ViewPointerTest, ARightPressDuringAStrokeCommitsIt) {
+    StartStroke("3", {100, 100}, {200, 100});
+    QTest::mousePress(Win(), Qt::RightButton, {}, View(200, 100));
+    EXPECT_EQ(EditTools.penOn, 0);
+    EXPECT_FALSE(Tools().画笔选择框->isChecked());
+    EXPECT_EQ(PictureView.leftButtonHeld, 0);
+    EXPECT_DOUBLE_EQ(PictureView.zoom, 1.0);
+    const int ink = InkInPicture();
+    EXPECT_GE(ink, 3 * 100);
+    QTest::mouseRelease(Win(), Qt::RightButton, {}, View(200, 100));
+    // What the picture holds survives the next rebuild.
+    WheelOverView({150, 100}, 120, Qt::LeftButton);
+    Release(View(200, 100));
+    EXPECT_EQ(InkInPicture(), ink);
+    EXPECT_DOUBLE_EQ(PictureView.zoom, 0.98);
+}
+
+TEST_F(ViewPointerTest, ADragFollowsThePointerOnlyWhileItIsOverTheProgram) {
+    GrabFrame();
+    MoveTo(View(130, 100));
+    // Far right of the window, over no window of the program (the desktop).
+    const QPoint desktop(Main().window->width() + 600, 100);
+    ASSERT_EQ(QApplication::widgetAt(Main().window->mapToGlobal(desktop)), nullptr);
+    MoveTo(desktop);
+    EXPECT_EQ(CaptureFrame.left, 110);
+    Release(desktop);
+    EXPECT_EQ(PictureView.leftButtonHeld, 0);
+    EXPECT_EQ(CaptureFrame.left, 110);
+    EXPECT_EQ(CaptureFrame.top, 60);
+    EXPECT_EQ(gui::Left(Main().截图画板), 110);
 }
 
 TEST_F(ViewPointerTest, DragReleasedOverTheBareWindowJustEnds) {
