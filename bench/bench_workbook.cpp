@@ -1,8 +1,9 @@
 // pelmaro-bench workbook FILE: opens the workbook, lists its sheets and reads the first sheet
 // into the naming grid (best of 3), and prints that time, the peak memory it added as a ratio
 // to the sheet's text bytes, and the time ratios to baselines run on the same file in the same
-// run: for .xlsx python3-openpyxl in read-only mode iterating every cell and Gnumeric's
-// ssconvert writing CSV; for .xls a plain freexl loop over every cell.
+// run: for .xlsx python3-openpyxl in read-only mode iterating every cell, for .xls a plain
+// freexl loop over every cell, and for both Gnumeric's ssconvert writing the first sheet as CSV.
+// Every time is the best of 3.
 // bench/make_workbooks.sh makes the 100,000 x 5 .xlsx and 60,000 x 5 .xls rosters.
 #include <fcntl.h>
 #include <freexl.h>
@@ -107,6 +108,18 @@ double FreexlLoop(const std::string& path) {
     return SecondsSince(start);
 }
 
+// The best of three runs of a baseline; -1 when it fails.
+template <typename Run>
+double BestOf3(Run run) {
+    double best = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double t = run();
+        if (t < 0) return -1;
+        best = best < 0 ? t : std::min(best, t);
+    }
+    return best;
+}
+
 void PrintRatio(const char* name, double ours, double baseline, const char* goal) {
     if (baseline <= 0) {
         std::printf("%-34s  not available\n", name);
@@ -155,21 +168,22 @@ int BenchWorkbook(int argc, char** argv) {
             "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
             "    for v in row: n += 1\n"
             "print(n)\n";
-        PrintRatio("python3-openpyxl read-only", best,
-                   RunQuiet({"/usr/bin/python3", "-c", script, path}), "<= 0.1x");
-        char csv[] = "/tmp/pelmaro-bench-XXXXXX";
-        const int fd = mkstemp(csv);
-        if (fd >= 0) close(fd);
-        const std::string out = std::string(csv) + ".csv";
-        PrintRatio("ssconvert to CSV", best,
-                   RunQuiet({"ssconvert", "--export-type=Gnumeric_stf:stf_csv", path, out}),
-                   "<= 0.5x");
-        unlink(csv);
-        unlink(out.c_str());
+        PrintRatio("python3-openpyxl read-only", best, BestOf3([&] {
+                       return RunQuiet({"/usr/bin/python3", "-c", script, path});
+                   }),
+                   "<= 0.1x");
     } else {
-        double baseline = 1e300;
-        for (int run = 0; run < 3; ++run) baseline = std::min(baseline, FreexlLoop(path));
-        PrintRatio("plain freexl loop", best, baseline, "<= 1.5x");
+        PrintRatio("plain freexl loop", best, BestOf3([&] { return FreexlLoop(path); }), "<= 1.5x");
     }
+    char csv[] = "/tmp/pelmaro-bench-XXXXXX";
+    const int fd = mkstemp(csv);
+    if (fd >= 0) close(fd);
+    const std::string out = std::string(csv) + ".csv";
+    PrintRatio("ssconvert to CSV", best, BestOf3([&] {
+                   return RunQuiet({"ssconvert", "--export-type=Gnumeric_stf:stf_csv", path, out});
+               }),
+               magic[0] == 'P' ? "<= 0.5x" : "<= 0.1x");
+    unlink(csv);
+    unlink(out.c_str());
     return 0;
 }

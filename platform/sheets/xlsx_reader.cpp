@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/sheets/readers.h"
 
 namespace sheets {
@@ -55,17 +56,20 @@ bool ParseDouble(std::string_view text, double& out) {
 
 // "B12" into column 1 and row 11; false when it is no cell reference.
 bool ParseCellRef(std::string_view ref, uint32_t& row, uint32_t& column) {
-    size_t i = 0;
+    bytes::ByteReader r(ref);
     uint64_t c = 0;
-    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4) {
-        c = c * 26 + static_cast<uint64_t>(ref[i] - 'A' + 1);
-        ++i;
+    size_t letters = 0;
+    for (; letters < 4 && r.Has(1); ++letters) {
+        const uint8_t ch = r.At(r.offset(), 1).U8();  // the next byte, not yet taken
+        if (ch < 'A' || ch > 'Z') break;
+        c = c * 26 + static_cast<uint64_t>(ch - 'A' + 1);
+        r.Skip(1);
     }
-    if (i == 0 || c == 0) return false;
-    uint64_t r = 0;
-    if (i == ref.size() || !ParseUnsigned(ref.substr(i), r) || r == 0 || r > (1u << 31))
+    if (letters == 0 || c == 0) return false;
+    uint64_t rowNumber = 0;
+    if (!ParseUnsigned(r.RestText(), rowNumber) || rowNumber == 0 || rowNumber > (1u << 31))
         return false;
-    row = static_cast<uint32_t>(r - 1);
+    row = static_cast<uint32_t>(rowNumber - 1);
     column = static_cast<uint32_t>(c - 1);
     return true;
 }
@@ -314,7 +318,9 @@ private:
                     if (!fid || !ParseUnsigned(fid, id) || id >= 100000) id = 0;
                     const auto f = formats.find(static_cast<int>(id));
                     xfIsDate_.push_back(IsDateFormat(
-                        static_cast<int>(id), f == formats.end() ? std::string_view() : f->second));
+                        static_cast<int>(id), f == formats.end()
+                                                  ? std::nullopt
+                                                  : std::optional<std::string_view>(f->second)));
                 }
             },
             [&](std::string_view name) {
@@ -519,8 +525,11 @@ public:
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& limits) {
+std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& limits,
+                                              OpenError* why) {
+    if (why) *why = OpenError::TooLarge;
     if (bytes.size() > limits.maxFileBytes) return nullptr;
+    if (why) *why = OpenError::NotAWorkbook;
     auto reader = std::make_unique<XlsxReader>(limits);
     reader->Bytes() = std::move(bytes);
     zip_error_t error;
@@ -530,6 +539,7 @@ std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& l
     zip_error_fini(&error);
     if (!source) return nullptr;
     if (!reader->OpenFromSource(source)) return nullptr;
+    if (why) *why = OpenError::None;
     return reader;
 }
 
