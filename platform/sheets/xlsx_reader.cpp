@@ -120,10 +120,15 @@ public:
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
 
-    // False on malformed XML or after Stop().
-    bool Feed(const char* data, int size, bool final) {
+    // Room for the next `size` bytes inside the parser, to be read straight into it and then
+    // parsed by Parse(); null after Stop() or when no room can be had.
+    char* Buffer(int size) {
+        return stopped_ ? nullptr : static_cast<char*>(XML_GetBuffer(parser_, size));
+    }
+    // Parses the `size` bytes just put into Buffer(); false on malformed XML or after Stop().
+    bool Parse(int size, bool final) {
         if (stopped_) return false;
-        return XML_Parse(parser_, data, size, final ? 1 : 0) == XML_STATUS_OK && !stopped_;
+        return XML_ParseBuffer(parser_, size, final ? 1 : 0) == XML_STATUS_OK && !stopped_;
     }
     void Stop() {
         if (stopped_) return;
@@ -210,11 +215,17 @@ private:
         }
         zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
         if (!f) return false;
-        std::vector<char> chunk(1 << 16);
+        constexpr int kChunk = 1 << 16;
         uint64_t total = 0;
         bool ok = true;
         for (;;) {
-            const zip_int64_t n = zip_fread(f, chunk.data(), chunk.size());
+            // Inflated straight into the parser's own buffer.
+            char* chunk = xml.Buffer(kChunk);
+            if (!chunk) {
+                ok = false;
+                break;
+            }
+            const zip_int64_t n = zip_fread(f, chunk, kChunk);
             if (n < 0) {
                 ok = false;
                 break;
@@ -225,7 +236,7 @@ private:
                 ok = false;
                 break;
             }
-            if (!xml.Feed(chunk.data(), static_cast<int>(n), n == 0)) {
+            if (!xml.Parse(static_cast<int>(n), n == 0)) {
                 ok = false;
                 break;
             }
@@ -382,7 +393,6 @@ private:
 
         auto emit = [&]() {
             Value value;
-            std::string isoText;
             if (type == "s") {
                 uint64_t i = 0;
                 if (ParseUnsigned(v, i) && i < sharedEnds_.size()) {
@@ -446,7 +456,15 @@ private:
                 } else if (name == "c") {
                     inCell = true;
                     uint32_t r = 0, c = 0;
-                    const char* ref = Attribute(atts, "r");
+                    // The cell's reference, type and style, in one pass over its attributes.
+                    const char *ref = nullptr, *t = nullptr, *s = nullptr;
+                    for (int i = 0; atts[i]; i += 2) {
+                        const char* n = atts[i];
+                        if (n[0] == '\0' || n[1] != '\0') continue;  // one-letter names only
+                        if (n[0] == 'r') ref = atts[i + 1];
+                        if (n[0] == 't') t = atts[i + 1];
+                        if (n[0] == 's') s = atts[i + 1];
+                    }
                     if (ref && ParseCellRef(ref, r, c)) {
                         row = r;
                         column = c;
@@ -454,9 +472,7 @@ private:
                         column += 1;
                         if (row < 0) row = 0;
                     }
-                    const char* t = Attribute(atts, "t");
                     type = t ? t : "";
-                    const char* s = Attribute(atts, "s");
                     uint64_t si = 0;
                     style =
                         s && ParseUnsigned(s, si) && si < (1u << 30) ? static_cast<int64_t>(si) : 0;
