@@ -19,4 +19,10 @@ int BenchPreview(int argc, char** argv);    // preview [SECONDS]
 int BenchSnapshot(int argc, char** argv);   // snapshot [CLICKS]
 int BenchWorkbook(int argc, char** argv);   // workbook FILE
 int BenchRotate(int argc, char** argv);     // rotate FILE
-int BenchPaste(int argc, char** argv);      // paste FILE
+int BenchPaste(int argc, char** argv);      // paste FILE [RUNS]
+int BenchSave(int argc, char** argv);       // save FILE [WIDTH HEIGHT TARGET_KB RUNS]
+
+// The other ends of benches that cross a process boundary, run by the benches themselves.
+int BenchPasteOwner(int argc, char** argv);  // paste-owner KIND FILE
+int BenchPasteRun(int argc, char** argv);    // paste-run
+int BenchSaveRun(int argc, char** argv);     // save-run FILE WIDTH HEIGHT TARGET_KB FORMAT WHAT

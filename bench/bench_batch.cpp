@@ -1,9 +1,12 @@
 // pelmaro-bench batchshot / batchsoak N: batch shots through a real camera window on a
-// 1280 x 720 test source (PELMARO_CAMERA_SOURCE, when set, chooses another), frame 358 x 441,
-// JPG target 30 KB.
+// 1280 x 720 camera at 30 frames/s (PELMARO_CAMERA_SOURCE, when set, chooses the camera),
+// frame 358 x 441, JPG target 30 KB.
 //
 //   batchshot    press -> photo file closed, median of 50 shots in naming mode 1, as a ratio to
-//                one frame period: in an empty folder, then in one holding 0001 to 10000.
+//                one frame period: in an empty folder, then in one holding 0001 to 10000. Unless
+//                PELMARO_CAMERA_SOURCE chooses one, on two cameras, each in a process of its
+//                own: the test pattern, and a photo held still before the camera (its JPGs
+//                take the quality search further down, as real faces do).
 //   batchsoak N  N shots in naming mode 0 as fast as they go: the number of distinct files,
 //                and peak RSS after the first 100 shots and at the end.
 #include <QApplication>
@@ -111,6 +114,32 @@ int RunWithBatchCamera(char* program, int namingMode,
     return 0;
 }
 
+// The bytes of the photo of median size in `folder`.
+std::vector<uint8_t> MedianPhoto(const std::string& folder) {
+    std::vector<std::pair<uintmax_t, fs::path>> photos;
+    for (const auto& e : fs::directory_iterator(folder))
+        photos.emplace_back(e.file_size(), e.path());
+    if (photos.empty()) return {};
+    std::sort(photos.begin(), photos.end());
+    std::ifstream in(photos[photos.size() / 2].second, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+}
+
+// The median time of the photo's create alone (no replace, flushed to the disk, as a shot
+// writes it) in `folder`, over `runs` new names: what the disk costs every shot.
+double SafeWriteMs(const std::string& folder, const std::vector<uint8_t>& bytes, int runs) {
+    std::vector<double> ms;
+    for (int i = 0; i <= runs; ++i) {
+        const std::string path = folder + "/" + SequenceNumberText(i + 1) + ".JPG";
+        const auto t0 = Clock::now();
+        CreateNewFileExclusive(path, bytes);
+        if (i > 0)
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return benchcamera::Percentile(ms, 0.5);
+}
+
 void MeasureShots(Session& s) {
     constexpr int kShots = 50;
     auto run = [&](const std::string& folder) {
@@ -120,10 +149,13 @@ void MeasureShots(Session& s) {
         for (int i = 0; i < kShots; ++i) ms.push_back(TimedShot());
         return benchcamera::Percentile(ms, 0.5);
     };
-    const double empty = run(MakeFolder(s, "empty"));
+    const std::string emptyFolder = MakeFolder(s, "empty");
+    const double empty = run(emptyFolder);
     const std::string full = MakeFolder(s, "full");
     for (int n = 1; n <= 10000; ++n) std::ofstream(full + "/" + SequenceNumberText(n) + ".JPG");
     const double crowded = run(full);
+    const std::vector<uint8_t> photo = MedianPhoto(emptyFolder);
+    const double write = SafeWriteMs(MakeFolder(s, "write"), photo, kShots);
 
     std::printf(
         "frame 358 x 441, JPG target 30 KB, source 1280 x 720 at 30 frames/s (period %.2f ms)\n",
@@ -138,6 +170,10 @@ void MeasureShots(Session& s) {
         kShots, crowded, crowded / benchcamera::kFramePeriodMs);
     std::printf("10,000 photos / empty folder                                       ratio %.3f\n",
                 crowded / empty);
+    std::printf(
+        "of which the disk: the same create of a %4.1f KB photo alone %8.2f ms  ratio to frame "
+        "period %.3f\n",
+        photo.size() / 1024.0, write, write / benchcamera::kFramePeriodMs);
 }
 
 void MeasureSoak(Session& s, int shots) {
@@ -163,7 +199,19 @@ void MeasureSoak(Session& s, int shots) {
 
 }  // namespace
 
-int BenchBatchShot(int argc, char** argv) { return RunWithBatchCamera(argv[0], 1, MeasureShots); }
+int BenchBatchShot(int argc, char** argv) {
+    const benchcamera::CameraSource chosen = benchcamera::ChosenCamera();
+    if (!chosen.source.empty()) {
+        std::printf("camera: %s\n", chosen.name.c_str());
+        return RunWithBatchCamera(argv[0], 1, MeasureShots);
+    }
+    benchcamera::ScratchFolder scratch("batchshot");
+    const std::string photo =
+        scratch.path().empty() ? std::string() : benchcamera::WriteCameraPhoto(scratch.path());
+    if (photo.empty()) return 1;
+    return benchcamera::RunOncePerCamera(
+        argc, argv, {benchcamera::TestPatternCamera(), benchcamera::StillPhotoCamera(photo)});
+}
 
 int BenchBatchSoak(int argc, char** argv) {
     const int shots = argc >= 2 ? std::atoi(argv[1]) : 0;

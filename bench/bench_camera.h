@@ -1,27 +1,77 @@
-// What the two camera benchmarks share: the live source, a real CameraWindow on it, CPU time.
+// What the camera benchmarks share: the cameras they stand in for, a real CameraWindow on
+// one, the photo a camera sees, running each camera in a process of its own, CPU time.
 #pragma once
 
-#include <cstdint>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace benchcamera {
 
-// 1280 x 720 at 30 frames per second, as a camera delivers it.
-inline constexpr const char* kSource =
-    "videotestsrc is-live=true ! video/x-raw,width=1280,height=720,framerate=30/1";
+// Every camera here delivers 1280 x 720 at 30 frames per second, as a webcam does.
 inline constexpr double kFramePeriodMs = 1000.0 / 30.0;
 
-// Before the application exists: the offscreen platform (unless one is chosen) and the live
-// source in place of a camera.
+// A source for PELMARO_CAMERA_SOURCE and a name to print beside its figures.
+struct CameraSource {
+    std::string name;
+    std::string source;
+};
+
+// The moving test pattern in the raw format webcams send (YUY2).
+CameraSource TestPatternCamera();
+// `photo` (a JPG of 1280 x 720) held still before the camera, sent raw (YUY2) or as MJPEG (the
+// camera encodes every frame, so the MJPEG camera itself costs CPU time and a few ms).
+CameraSource StillPhotoCamera(const std::string& photo);
+CameraSource StillPhotoMjpegCamera(const std::string& photo);
+// The camera PELMARO_CAMERA_SOURCE chooses (named by RunOncePerCamera when it started this
+// run); an empty source when the variable is unset.
+CameraSource ChosenCamera();
+
+// A photo-like picture of 1280 x 720 (a person before a wall, soft light, sensor grain)
+// written as a JPG into `folder`; its path, or "" after a message when it cannot be written.
+std::string WriteCameraPhoto(const std::string& folder);
+
+// A private folder under /tmp, removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const char* name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // Ends in "/"; empty when the folder could not be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The environment of this process with PELMARO_CAMERA_SOURCE set to `source`, and `extra`
+// ("NAME=value") in place of what it had under those names.
+std::vector<std::string> EnvironmentFor(const std::string& source,
+                                        const std::vector<std::string>& extra = {});
+// Starts `file` (looked up on PATH unless it holds a "/"; kThisBench for this program) with
+// `args` (args[0] its name) and `environment`, its standard output going into a pipe whose
+// reading end is *output when output is given; -1 when it cannot be started.
+inline constexpr const char* kThisBench = "/proc/self/exe";
+pid_t Spawn(const char* file, const std::vector<std::string>& args,
+            const std::vector<std::string>& environment, int* output = nullptr);
+// The subcommand (argv[0] its name) again, once per camera, each in a process of its own with
+// PELMARO_CAMERA_SOURCE set to the camera's source (ChosenCamera gives its name there); 0 when
+// every run ended well.
+int RunOncePerCamera(int argc, char** argv, const std::vector<CameraSource>& cameras);
+
+// Before the application exists: the offscreen platform (unless one is chosen) and, unless
+// PELMARO_CAMERA_SOURCE chooses one, the test pattern in place of a camera.
 void UseLiveSourceOffscreen();
 // MainWindow, and CameraWindow opened through 文件 → 拍摄; false (with a message) when the
 // camera window did not connect the source.
 bool OpenCameraOnLiveSource();
 
-// CPU time (user + system, all threads) of this process so far, in seconds.
-double ProcessCpuSeconds();
-// The median and the 90th percentile of the values, in the same unit.
+// CPU time (user + system, all threads) of a process of ours that still runs, so far, in
+// seconds; -1 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid);
+// The value at `fraction` (0.5 the median) of the sorted values, in the same unit.
 double Percentile(std::vector<double> values, double fraction);
 
 }  // namespace benchcamera

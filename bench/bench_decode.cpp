@@ -2,8 +2,9 @@
 // does) several times and prints its size (or "none") and the median time; for a JPEG also
 // the median time of `djpeg -outfile /dev/null FILE` in the same run, and the ratio. Then
 // the peak memory of opening the picture as the program does (read, decode, held as the
-// view's picture), each in a child process, against the raw picture (4 bytes a pixel) and
-// against djpeg's whole peak.
+// view's picture), each in a fresh process of its own, against the raw picture (4 bytes a
+// pixel) and against djpeg's whole peak, measured the same way; for a file that is refused,
+// the peak of trying.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -47,6 +48,15 @@ bool RunDjpeg(const char* path) {
 
 }  // namespace
 
+// Opening the picture as the program does, in a fresh process: read, decode, held as the
+// view's picture. A picture that is refused is measured too: what trying to open it costs.
+PELMARO_BENCH_WORK(open) {
+    if (args.size() != 1) return false;
+    static QImage held;  // held to the end, as the view holds it
+    held = ToQImage(imaging::DecodeFile(args[0]));
+    return true;
+}
+
 int BenchDecode(int argc, char** argv) {
     const char* path = bench::FileArgument(argc, argv, "decode FILE");
     if (!path) return 2;
@@ -73,17 +83,17 @@ int BenchDecode(int argc, char** argv) {
     }
     const double oursMs = MedianMs(ours);
     std::printf("decode: %.2f ms (median of %d)\n", oursMs, kRuns);
-    if (!image.empty()) {
+    bench::Cost open;
+    for (int i = 0; i < 3; ++i) open.KeepBest(bench::CostInFreshProcess("open", {path}));
+    if (image.empty()) {
+        std::printf("open (refused): peak %.1f MB; a process doing nothing: %.1f MB\n", open.peakMb,
+                    bench::PeakOfNothing());
+    } else {
         const double rawMb = static_cast<double>(image.pixels.size()) * 4 / (1024.0 * 1024.0);
-        bench::Cost open;
-        for (int i = 0; i < 3; ++i) {
-            open.KeepBest(bench::CostInChild([&] {
-                const QImage held = ToQImage(imaging::DecodeFile(path));
-                return !held.isNull();
-            }));
-        }
-        std::printf("open: peak %.1f MB = %.2f x the raw picture (%.1f MB)\n", open.peakMb,
-                    open.peakMb / rawMb, rawMb);
+        std::printf(
+            "open: peak %.1f MB = %.2f x the raw picture (%.1f MB); a process doing nothing: "
+            "%.1f MB\n",
+            open.peakMb, open.peakMb / rawMb, rawMb, bench::PeakOfNothing());
         if (format == imaging::Format::Jpeg) {
             bench::Cost djpeg;
             for (int i = 0; i < 3; ++i)

@@ -4,11 +4,12 @@
 // picture), the plain search (one whole encode per quality from 100 down) and ImageMagick's
 // `convert IMAGE -define jpeg:extent=TARGET_KBkb out.jpg`. For each it prints quality,
 // bytes, wall time, CPU time (all threads) and peak memory, each column the best of RUNS
-// runs (default 3), every run in a child process of its own; then the ratios of ours to
-// the other two. ImageMagick's figures include its start and its decoding of IMAGE; ours
-// do not include our decode, which is printed on its own line and in a second ratio. Our
-// peak is what the search adds to the held picture, printed also with the picture and as a
-// ratio to the raw picture (4 bytes a pixel).
+// runs (default 3), every run in a process of its own started from nothing. ImageMagick's
+// figures include its start and its decoding of IMAGE; our times do not include our decode,
+// which is printed on its own line and in a second ratio. Our peaks are those of a whole
+// process that decodes IMAGE, holds it as the program does and searches; beside them, the
+// peak of one that only decodes and holds it, and what the search adds to that.
+// When no quality fits, a row says so in words and gives the smallest size it reached.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,10 +47,15 @@ struct Row {
 };
 
 void Print(const Row& r, double target) {
-    std::printf("  %-20s quality %4d  bytes %8lld %s  wall %9.2f ms  cpu %9.2f ms  peak %8.1f MB\n",
-                r.name, r.quality, r.bytes,
-                r.bytes >= 0 && r.bytes <= target ? "(fits)   " : "(too big)", r.cost.wallMs,
-                r.cost.cpuMs, r.cost.peakMb);
+    char quality[64];
+    if (r.quality >= 0) {
+        std::snprintf(quality, sizeof quality, "quality %4d", r.quality);
+    } else {
+        std::snprintf(quality, sizeof quality, "no quality fits");
+    }
+    const char* verdict = r.bytes < 0 ? "" : r.bytes <= target ? "(fits)" : "(smallest, too big)";
+    std::printf("  %-20s %-16s bytes %8lld %-20s wall %9.2f ms  cpu %9.2f ms  peak %8.1f MB\n",
+                r.name, quality, r.bytes, verdict, r.cost.wallMs, r.cost.cpuMs, r.cost.peakMb);
 }
 
 void Take(Row& r, const codec::JpegFit& fit) {
@@ -61,7 +67,41 @@ void Take(Row& r, const codec::JpegFit& fit) {
     }
 }
 
+// The measured works, each in a fresh process: the picture decoded and held (as the program
+// holds it), then the search, timed alone.
+bool DecodeHeld(const std::vector<std::string>& args, imaging::Image& image, double& target) {
+    if (args.size() != 2) return false;
+    image = imaging::DecodeFile(args[0]);
+    target = std::strtod(args[1].c_str(), nullptr);
+    bench::RestartWorkTiming();
+    return !image.empty();
+}
+
 }  // namespace
+
+PELMARO_BENCH_WORK(jpegfit_hold) {
+    imaging::Image image;
+    double target = 0;
+    return DecodeHeld(args, image, target);
+}
+
+PELMARO_BENCH_WORK(jpegfit_ours) {
+    imaging::Image image;
+    double target = 0;
+    if (!DecodeHeld(args, image, target)) return false;
+    const codec::JpegFit fit = codec::FitJpegQuality(image, target, 0);
+    return fit.outcome != codec::JpegFit::Outcome::EncoderFailed;
+}
+
+PELMARO_BENCH_WORK(jpegfit_plain) {
+    imaging::Image image;
+    double target = 0;
+    if (!DecodeHeld(args, image, target)) return false;
+    codec::FitJpegQualitySequential(
+        codec::WholeFileEncoder([&image](int q) { return imaging::EncodeJpeg(image, q); }), target,
+        0);
+    return true;
+}
 
 int BenchJpegFit(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
@@ -107,20 +147,16 @@ int BenchJpegFit(int argc, char** argv) {
     magickRow.name = "ImageMagick extent";
     Take(oursRow, ours);
     Take(plainRow, plain);
-    bool stable = true;
+    char targetText[64];
+    std::snprintf(targetText, sizeof targetText, "%.17g", target);
+    const std::vector<std::string> workArgs = {path, targetText};
+    bench::Cost held;
     for (int run = 0; run < runs; ++run) {
-        oursRow.cost.KeepBest(bench::CostInChild([&] {
-            const codec::JpegFit fit = codec::FitJpegQuality(image, target, 0);
-            return fit.quality == ours.quality && fit.bytes == ours.bytes;
-        }));
-        plainRow.cost.KeepBest(bench::CostInChild([&] {
-            codec::FitJpegQualitySequential(
-                codec::WholeFileEncoder([&image](int q) { return imaging::EncodeJpeg(image, q); }),
-                target, 0);
-            return true;
-        }));
+        held.KeepBest(bench::CostInFreshProcess("jpegfit_hold", workArgs));
+        oursRow.cost.KeepBest(bench::CostInFreshProcess("jpegfit_ours", workArgs));
+        plainRow.cost.KeepBest(bench::CostInFreshProcess("jpegfit_plain", workArgs));
     }
-    if (!oursRow.cost.ok) stable = false;
+    const bool stable = oursRow.cost.ok && plainRow.cost.ok && held.ok;
 
     // ImageMagick, in a private folder of its own.
     char folderTemplate[] = "/tmp/pelmaro-bench-XXXXXX";
@@ -160,9 +196,14 @@ int BenchJpegFit(int argc, char** argv) {
         std::printf("  %-20s could not be run\n", magickRow.name);
     }
     std::printf("  ours = plain sequential (quality and bytes): %s%s\n", same ? "yes" : "NO",
-                stable ? "" : " (but a timed run of ours disagreed)");
-    std::printf("  ours peak with the picture held: %.1f MB = %.2f x the raw picture\n",
-                oursRow.cost.peakMb + rawMb, (oursRow.cost.peakMb + rawMb) / rawMb);
+                stable ? "" : " (but a measured run failed)");
+    std::printf(
+        "  a process that only decodes and holds the picture: peak %.1f MB (nothing at all: "
+        "%.1f MB)\n",
+        held.peakMb, bench::PeakOfNothing());
+    std::printf("  ours adds to the held picture: %.1f MB = %.2f x the raw picture (%.1f MB)\n",
+                oursRow.cost.peakMb - held.peakMb, (oursRow.cost.peakMb - held.peakMb) / rawMb,
+                rawMb);
     std::printf("  ours / plain sequential: wall %.3f  cpu %.3f\n",
                 oursRow.cost.wallMs / plainRow.cost.wallMs,
                 oursRow.cost.cpuMs / plainRow.cost.cpuMs);
@@ -172,7 +213,13 @@ int BenchJpegFit(int argc, char** argv) {
             "  ours / ImageMagick: wall %.3f  cpu %.3f  (with our decode added: wall %.3f)\n",
             oursRow.cost.wallMs / magickRow.cost.wallMs, oursRow.cost.cpuMs / magickRow.cost.cpuMs,
             (oursRow.cost.wallMs + decodeMs) / magickRow.cost.wallMs);
-        std::printf("  quality ours - ImageMagick: %+d\n", oursRow.quality - magickRow.quality);
+        if (oursRow.quality >= 0 && magickRow.quality >= 0) {
+            std::printf("  quality ours - ImageMagick: %+d\n", oursRow.quality - magickRow.quality);
+        } else if (oursRow.quality < 0) {
+            std::printf("  quality ours - ImageMagick: none, no quality of ours fits the target\n");
+        } else {
+            std::printf("  quality ours - ImageMagick: none, ImageMagick reports no quality\n");
+        }
     }
     return same && stable ? 0 : 1;
 }

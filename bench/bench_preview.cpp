@@ -1,14 +1,23 @@
-// pelmaro-bench preview: ten seconds of live preview of a 1280 x 720, 30 fps source in a real
-// CameraWindow (offscreen), against gst-launch-1.0 converting the same source for the same time.
-#include <spawn.h>
-#include <sys/resource.h>
+// pelmaro-bench preview [SECONDS]: live preview of a 1280 x 720, 30 fps camera in a real
+// CameraWindow (offscreen), against gst-launch-1.0 bringing the same camera's frames to the
+// same 32-bit pixels (BGRx) for the same time. Each side runs in a process of its own and is
+// measured alike from outside: its CPU time (user + system, all threads) over SECONDS, after
+// a second of warm-up. The cameras are a photo sent raw (YUY2) and as MJPEG, as webcams send
+// it, or the one PELMARO_CAMERA_SOURCE chooses.
+#include <signal.h>
 #include <sys/wait.h>
-#include <QAction>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/bench.h"
 #include "bench/bench_camera.h"
@@ -17,103 +26,219 @@
 #include "platform/gui/fatal.h"
 #include "workspace/main_window.h"
 
-extern char** environ;
-
-namespace benchcamera {
-
-void UseLiveSourceOffscreen() {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("PELMARO_CAMERA_SOURCE", kSource, 1);
-}
-
-bool OpenCameraOnLiveSource() {
-    LoadMainWindow();
-    Main().menuShoot->trigger();
-    if (CameraPreview.windowOpen == 1 &&
-        Camera().拍照按钮->text() == QString::fromUtf8(kCaptionConnected)) {
-        return true;
-    }
-    std::fprintf(stderr, "pelmaro-bench: the camera window did not connect the source\n");
-    return false;
-}
-
-double ProcessCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-           u.ru_stime.tv_usec / 1e6;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t i = static_cast<size_t>(fraction * (values.size() - 1) + 0.5);
-    return values[std::min(i, values.size() - 1)];
-}
-
-}  // namespace benchcamera
-
 namespace {
 
-// CPU seconds of gst-launch-1.0 converting the source to nothing for `seconds` (paced by the
-// live source: 30 frames a second); -1 when it cannot be run.
-double BaselineCpuSeconds(int seconds) {
-    const std::string buffers = "num-buffers=" + std::to_string(seconds * 30);
-    const char* args[] = {"gst-launch-1.0",
-                          "-q",
-                          "videotestsrc",
-                          "is-live=true",
-                          buffers.c_str(),
-                          "!",
-                          "video/x-raw,width=1280,height=720,framerate=30/1",
-                          "!",
-                          "videoconvert",
-                          "!",
-                          "fakesink",
-                          nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, const_cast<char**>(args), environ) != 0)
-        return -1;
-    int status = 0;
-    rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-           u.ru_stime.tv_usec / 1e6;
+using Clock = std::chrono::steady_clock;
+constexpr double kWarmUpSeconds = 1.0;
+// The program side's window runs this much longer than it is measured, so that its closing
+// is not counted.
+constexpr double kTailSeconds = 0.5;
+// What the program side writes once its preview runs, and its frame ages at the end.
+constexpr const char* kReadyLine = "preview running";
+constexpr const char* kAgesLine = "frame ages ms";
+
+// A process of ours whose standard output we read line by line.
+class Child {
+public:
+    Child(pid_t pid, int output) : pid_(pid), out_(pid > 0 ? fdopen(output, "r") : nullptr) {}
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_) std::fclose(out_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Reads up to the first line that starts with `start` (or holds it, when anywhere is
+    // set); that line, or "" when the output ended first.
+    std::string LineWith(const char* start, bool anywhere = false) {
+        char line[512];
+        while (out_ && std::fgets(line, sizeof line, out_)) {
+            if (anywhere ? std::strstr(line, start) != nullptr
+                         : std::strncmp(line, start, std::strlen(start)) == 0) {
+                return line;
+            }
+        }
+        return {};
+    }
+    // Waits for the end of the process; true when it ended with status 0.
+    bool EndedWell() {
+        int status = 0;
+        const bool ok =
+            waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        pid_ = -1;
+        return ok;
+    }
+
+private:
+    pid_t pid_;
+    FILE* out_;
+};
+
+// CPU seconds per second of `pid` over `seconds`, after the warm-up; -1 when it cannot be read.
+double CpuPerSecond(pid_t pid, double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
+    const auto t0 = Clock::now();
+    const double cpu0 = benchcamera::ProcessCpuSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu1 = benchcamera::ProcessCpuSeconds(pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    return cpu0 < 0 || cpu1 < 0 ? -1 : (cpu1 - cpu0) / wall;
+}
+
+struct ProgramSide {
+    double cpuPerSecond = -1;
+    size_t ticks = 0;
+    double medianMs = 0, p90Ms = 0, maxMs = 0;
+};
+
+// The program's side: this bench again, running the preview window on the camera.
+ProgramSide MeasureProgram(const benchcamera::CameraSource& camera, double seconds) {
+    ProgramSide side;
+    int output = -1;
+    const pid_t pid = benchcamera::Spawn(
+        benchcamera::kThisBench, {"pelmaro-bench", "preview", "--window", std::to_string(seconds)},
+        benchcamera::EnvironmentFor(camera.source), &output);
+    Child child(pid, output);
+    if (child.pid() < 0 || child.LineWith(kReadyLine).empty()) return side;
+    const double cpu = CpuPerSecond(child.pid(), seconds);
+    const std::string ages = child.LineWith(kAgesLine);
+    if (ages.empty() || !child.EndedWell() ||
+        std::sscanf(ages.c_str() + std::strlen(kAgesLine), "%zu %lf %lf %lf", &side.ticks,
+                    &side.medianMs, &side.p90Ms, &side.maxMs) != 4) {
+        return side;
+    }
+    side.cpuPerSecond = cpu;
+    return side;
+}
+
+// The words of a pipeline as a shell gives them to gst-launch-1.0: split at blanks, except
+// within double quotes, which go.
+std::vector<std::string> ShellWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, inWord = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\n')) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// gst-launch-1.0 running `pipeline` until it has been measured; its CPU seconds per second.
+double MeasureGstLaunch(const std::string& pipeline, double seconds) {
+    std::vector<std::string> args = ShellWords(pipeline);
+    args.insert(args.begin(), "gst-launch-1.0");
+    int output = -1;
+    // Untranslated messages, so that the line saying it plays is known.
+    const pid_t pid = benchcamera::Spawn("gst-launch-1.0", args,
+                                         benchcamera::EnvironmentFor("", {"LC_ALL=C"}), &output);
+    Child child(pid, output);
+    if (child.pid() < 0 || child.LineWith("PLAYING", true).empty()) return -1;
+    return CpuPerSecond(child.pid(), seconds);
+}
+
+// The preview window on the camera PELMARO_CAMERA_SOURCE names: ready, then the frame ages
+// of the ticks within the measured time.
+int RunPreviewWindow(char* program, double seconds) {
+    benchcamera::UseLiveSourceOffscreen();
+    int qtArgc = 1;
+    char* qtArgv[] = {program, nullptr};
+    gui::Application app(qtArgc, qtArgv);
+    if (!benchcamera::OpenCameraOnLiveSource()) return 1;
+
+    std::vector<double> agesMs;
+    bool measuring = false;
+    Camera().视频设备1->SetTickObserver([&](int64_t ns) {
+        if (measuring) agesMs.push_back(ns / 1e6);
+    });
+    QTimer::singleShot(static_cast<int>(kWarmUpSeconds * 1000), &app, [&] { measuring = true; });
+    QTimer::singleShot(static_cast<int>((kWarmUpSeconds + seconds) * 1000), &app,
+                       [&] { measuring = false; });
+    QTimer::singleShot(static_cast<int>((kWarmUpSeconds + seconds + kTailSeconds) * 1000), &app,
+                       [] { QCoreApplication::exit(0); });
+    std::printf("%s\n", kReadyLine);
+    std::fflush(stdout);
+    app.exec();
+    std::printf("%s %zu %.3f %.3f %.3f\n", kAgesLine, agesMs.size(),
+                benchcamera::Percentile(agesMs, 0.5), benchcamera::Percentile(agesMs, 0.9),
+                benchcamera::Percentile(agesMs, 1.0));
+    std::fflush(stdout);
+    Camera().window->CloseFromCode();
+    return 0;
+}
+
+bool MeasureCamera(const benchcamera::CameraSource& camera, double seconds) {
+    std::printf("camera: %s\n", camera.name.c_str());
+    std::fflush(stdout);
+    const ProgramSide program = MeasureProgram(camera, seconds);
+    const std::string toPixels =
+        camera.source + " ! decodebin ! videoconvert ! video/x-raw,format=BGRx ! fakesink";
+    const double baseline = MeasureGstLaunch(toPixels, seconds);
+    const double alone = MeasureGstLaunch(camera.source + " ! fakesink", seconds);
+    if (program.cpuPerSecond < 0) {
+        std::printf("  the preview window did not run on this camera\n");
+        return false;
+    }
+    std::printf("  CPU seconds per second        program %.3f", program.cpuPerSecond);
+    if (baseline > 0) {
+        std::printf(", gst-launch to BGRx %.3f, ratio %.2fx (goal <= 2x)\n", baseline,
+                    program.cpuPerSecond / baseline);
+    } else {
+        std::printf(", gst-launch-1.0 could not be run\n");
+    }
+    if (alone >= 0 && baseline > alone) {
+        std::printf(
+            "  the camera itself              %.3f; beyond it program %.3f, gst-launch %.3f, "
+            "ratio %.2fx\n",
+            alone, program.cpuPerSecond - alone, baseline - alone,
+            (program.cpuPerSecond - alone) / (baseline - alone));
+    }
+    std::printf(
+        "  shown frame's age (taken -> shown) median %.1f ms, p90 %.1f ms, max %.1f ms, "
+        "%zu ticks\n",
+        program.medianMs, program.p90Ms, program.maxMs, program.ticks);
+    std::printf("  median age / frame period      %.2f (goal <= 1)\n",
+                program.medianMs / benchcamera::kFramePeriodMs);
+    std::fflush(stdout);
+    return true;
 }
 
 }  // namespace
 
 int BenchPreview(int argc, char** argv) {
-    const int seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10;
-    benchcamera::UseLiveSourceOffscreen();
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    if (argc >= 3 && std::strcmp(argv[1], "--window") == 0)
+        return RunPreviewWindow(argv[0], std::max(1.0, std::atof(argv[2])));
+    const double seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10;
 
-    if (!benchcamera::OpenCameraOnLiveSource()) return 1;
-    std::vector<double> agesMs;
-    Camera().视频设备1->SetTickObserver([&](int64_t ns) { agesMs.push_back(ns / 1e6); });
-    const double cpu0 = benchcamera::ProcessCpuSeconds();
-    QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::exit(0); });
-    app.exec();
-    const double cpu = benchcamera::ProcessCpuSeconds() - cpu0;
-    Camera().window->CloseFromCode();
-
-    const double baseline = BaselineCpuSeconds(seconds);
-    const double median = benchcamera::Percentile(agesMs, 0.5);
-    std::printf("preview %d s of 1280x720 at 30 fps in CameraWindow (412x309 video)\n", seconds);
-    std::printf("  CPU                         %.3f s\n", cpu);
-    if (baseline > 0) {
-        std::printf("  gst-launch convert baseline %.3f s\n", baseline);
-        std::printf("  ratio to baseline           %.2fx (goal <= 2x)\n", cpu / baseline);
+    std::vector<benchcamera::CameraSource> cameras;
+    benchcamera::ScratchFolder scratch("preview");
+    if (!benchcamera::ChosenCamera().source.empty()) {
+        cameras.push_back(benchcamera::ChosenCamera());
     } else {
-        std::printf("  gst-launch-1.0 baseline could not be run\n");
+        const std::string photo =
+            scratch.path().empty() ? std::string() : benchcamera::WriteCameraPhoto(scratch.path());
+        if (photo.empty()) return 1;
+        cameras = {benchcamera::StillPhotoCamera(photo), benchcamera::StillPhotoMjpegCamera(photo)};
     }
-    std::printf("  preview ticks               %zu\n", agesMs.size());
-    std::printf("  frame age at a tick         median %.1f ms, p90 %.1f ms, max %.1f ms\n", median,
-                benchcamera::Percentile(agesMs, 0.9), benchcamera::Percentile(agesMs, 1.0));
-    std::printf("  median age / frame period   %.2f (goal <= 1)\n",
-                median / benchcamera::kFramePeriodMs);
-    return 0;
+    std::printf(
+        "preview in CameraWindow (412 x 309 video) against gst-launch-1.0, %.0f s each after "
+        "%.0f s of warm-up, each side a process of its own\n",
+        seconds, kWarmUpSeconds);
+    bool ok = true;
+    for (const auto& camera : cameras) ok = MeasureCamera(camera, seconds) && ok;
+    return ok ? 0 : 1;
 }

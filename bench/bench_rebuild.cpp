@@ -2,15 +2,16 @@
 // measured in the same run. After the load (fitted zoom) the view goes to zoom 1 and real
 // wheel steps are sent to the view, in and out over several notches; each step's time is
 // printed with its ratio to the decode, then a rebuild that changes nothing, and the peak
-// memory of the steps against the picture plus the largest back buffer.
-#include <fcntl.h>
-#include <unistd.h>
+// memory of the steps against the picture plus the largest back buffer: the peak of a fresh
+// process that loads the window and the picture and takes the steps, less that of one that
+// only loads the window.
 #include <QApplication>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/bench.h"
@@ -35,13 +36,6 @@ double TimeMs(F&& f) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-void ResetPeakMemory() {
-    const int fd = open("/proc/self/clear_refs", O_WRONLY);
-    if (fd < 0) return;
-    (void)!write(fd, "5", 1);
-    close(fd);
-}
-
 // One notch of the wheel over the view, as the window system delivers it (positive: away
 // from the user, which zooms out).
 void Wheel(int notches) {
@@ -52,14 +46,47 @@ void Wheel(int notches) {
     QApplication::sendEvent(view, &event);
 }
 
+// The wheel steps from zoom 1: four notches in, eight out, four in again.
+std::vector<int> WheelSteps() {
+    std::vector<int> steps;
+    for (int i = 0; i < 4; ++i) steps.push_back(-1);
+    for (int i = 0; i < 8; ++i) steps.push_back(1);
+    for (int i = 0; i < 4; ++i) steps.push_back(-1);
+    return steps;
+}
+
+// In a fresh process: the window; with `wheel`, the picture of args[0] loaded, rebuilt at
+// zoom 1, and the steps.
+bool WindowAndSteps(const std::vector<std::string>& args, bool wheel) {
+    if (args.size() != 1) return false;
+    static char name[] = "pelmaro-bench";
+    bench::OffscreenApp app(name);
+    LoadMainWindow(false);
+    if (!wheel) return true;
+    imaging::Image decoded = imaging::DecodeFile(args[0]);
+    if (decoded.empty()) return false;
+    PictureView.pictureHandle = ToQImage(std::move(decoded));
+    PictureView.hasPicture = 1;
+    PictureView.hScrollFraction = 0.5;
+    PictureView.vScrollFraction = 0.5;
+    FitZoomToView();
+    RebuildView();
+    PictureView.zoom = 1.0;
+    RebuildView();
+    for (int notches : WheelSteps()) Wheel(notches);
+    return true;
+}
+
 }  // namespace
+
+PELMARO_BENCH_WORK(rebuild_window) { return WindowAndSteps(args, false); }
+PELMARO_BENCH_WORK(rebuild_wheel) { return WindowAndSteps(args, true); }
 
 int BenchRebuild(int argc, char** argv) {
     const char* path = bench::FileArgument(argc, argv, "rebuild FILE");
     if (!path) return 2;
     bench::OffscreenApp app(argv[0]);
     LoadMainWindow(false);
-    const long baseKb = bench::StatusKb("VmRSS");
 
     imaging::Image decoded;
     double decodeMs = 1e300;
@@ -92,12 +119,8 @@ int BenchRebuild(int argc, char** argv) {
     std::printf("rebuild fitted    %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n",
                 fittedMs, fitted, fittedW, fittedH, fittedMs / decodeMs);
 
-    // Real wheel steps from zoom 1: four notches in, eight out, four in again.
-    std::vector<int> steps;
-    for (int i = 0; i < 4; ++i) steps.push_back(-1);
-    for (int i = 0; i < 8; ++i) steps.push_back(1);
-    for (int i = 0; i < 4; ++i) steps.push_back(-1);
-    ResetPeakMemory();
+    // Real wheel steps from zoom 1.
+    const std::vector<int> steps = WheelSteps();
     std::vector<double> times;
     double largestBackMb = 0;
     for (int notches : steps) {
@@ -110,7 +133,6 @@ int BenchRebuild(int argc, char** argv) {
                     PictureView.zoom, PictureView.zoomedWidth, PictureView.zoomedHeight, ms,
                     ms / decodeMs);
     }
-    const long peakKb = bench::StatusKb("VmHWM");
     // A rebuild that changes neither the picture nor the zoom (a window resize, a refused
     // step) at the zoom the steps ended on.
     double sameMs = 1e300;
@@ -123,10 +145,17 @@ int BenchRebuild(int argc, char** argv) {
     std::printf("wheel steps       median %.2f ms (ratio %.3f), slowest %.2f ms (ratio %.3f)\n",
                 sorted[sorted.size() / 2], sorted[sorted.size() / 2] / decodeMs, sorted.back(),
                 sorted.back() / decodeMs);
-    const double peakMb = (peakKb - baseKb) / 1024.0;
+    bench::Cost loaded, wheeled;
+    for (int i = 0; i < 3; ++i) {
+        loaded.KeepBest(bench::CostInFreshProcess("rebuild_window", {path}));
+        wheeled.KeepBest(bench::CostInFreshProcess("rebuild_wheel", {path}));
+    }
+    const double peakMb = wheeled.peakMb - loaded.peakMb;
     std::printf(
-        "wheel steps peak  %.1f MB over the window alone; picture + largest back buffer %.1f MB "
-        "(ratio %.2f)\n",
-        peakMb, pictureMb + largestBackMb, peakMb / (pictureMb + largestBackMb));
+        "wheel steps peak  %.1f MB over the window alone (fresh processes: the window %.1f MB, "
+        "with the picture and the steps %.1f MB); picture + largest back buffer %.1f MB (ratio "
+        "%.2f)\n",
+        peakMb, loaded.peakMb, wheeled.peakMb, pictureMb + largestBackMb,
+        peakMb / (pictureMb + largestBackMb));
     return 0;
 }

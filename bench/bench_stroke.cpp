@@ -1,7 +1,8 @@
-// pelmaro-bench stroke FILE: the pen on a real photo fitted to a 1000 x 800 view. One held
-// pen move (a segment on DisplayPanel, then DisplayPanel copied onto ViewPanel with the frame)
-// against one plain copy of an image of the view's size; one commit of the display into the
-// picture against decoding FILE.
+// pelmaro-bench stroke FILE: the pen on a real photo in a 1000 x 800 view. One held pen move
+// (a segment on DisplayPanel, then DisplayPanel copied onto ViewPanel with the frame) against
+// one plain copy of an image of the view's size; the commit of a stroke into the picture, the
+// release that ends it, against decoding FILE, at the fitted zoom and at zoom 1 (the photo at
+// its own size, scrolled to its middle, as the view holds it after an open).
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -109,6 +110,25 @@ int BenchStroke(int argc, char** argv) {
     PictureView.leftButtonHeld = 0;
     const double commitMs = Median(commits);
 
+    // Strokes at zoom 1, one after another, on a picture the view alone holds (as an open
+    // leaves it; a copy the bench kept would make every first write copy the picture).
+    PictureView.pictureHandle = picture.copy();
+    PictureView.zoom = 1.0;
+    PictureView.hScrollFraction = 0.5;
+    PictureView.vScrollFraction = 0.5;
+    RebuildView();
+    std::vector<double> zoomOneCommits;
+    for (int i = 0; i < 7; ++i) {
+        OnViewPanelMouseDown(200 + i * 20, 200, 0);
+        OnViewPanelMouseMove(400 + i * 20, 500, 0);
+        zoomOneCommits.push_back(Ms([&] { OnViewPanelMouseUp(400 + i * 20, 500, 0); }));
+    }
+    const double zoomOneMs = Median(zoomOneCommits);
+    const bool zoomOneOk =
+        PictureView.zoom == 1.0 && PictureView.pictureHandle.size() == picture.size() &&
+        PictureView.pictureHandle.pixel(PictureView.sourceX + 400, PictureView.sourceY + 500 - 1) !=
+            picture.pixel(PictureView.sourceX + 400, PictureView.sourceY + 500 - 1);
+
     std::printf("picture             %d x %d, fitted zoom %.4f in a %d x %d view\n", decoded.width,
                 decoded.height, zoom, kViewWidth, kViewHeight);
     std::printf("decode              %9.3f ms (median of 5)\n", decodeMs);
@@ -117,7 +137,11 @@ int BenchStroke(int argc, char** argv) {
         "held pen move       %9.3f ms (median of 400)  ratio to plain copy %.2f  (goal <= 3)\n",
         moveMs, moveMs / copyMs);
     std::printf(
-        "commit              %9.3f ms (median of 7)    ratio to decode %.3f  (goal <= 0.3)\n",
+        "commit, fitted zoom %9.3f ms (median of 7)    ratio to decode %.3f  (goal <= 0.05)\n",
         commitMs, commitMs / decodeMs);
+    std::printf(
+        "commit, zoom 1      %9.3f ms (median of 7)    ratio to decode %.3f  (goal <= 0.05)%s\n",
+        zoomOneMs, zoomOneMs / decodeMs,
+        zoomOneOk ? "" : "  FAILED: the stroke is not in the picture");
     return 0;
 }

@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "bench/bench.h"
+#include "bench/measure.h"
+
+// A fresh process that does nothing: what every measured process holds before its work.
+PELMARO_BENCH_WORK(nothing) { return true; }
 
 const char* bench::FileArgument(int argc, char** argv, const char* usage) {
     if (argc >= 2) return argv[1];
@@ -11,6 +15,7 @@ const char* bench::FileArgument(int argc, char** argv, const char* usage) {
 }
 
 int main(int argc, char** argv) {
+    if (const int code = bench::RunMeasuredWork(argc, argv); code >= 0) return code;
     struct Command {
         const char* name;
         int (*run)(int, char**);
@@ -27,7 +32,12 @@ int main(int argc, char** argv) {
         {"snapshot", BenchSnapshot, "snapshot [CLICKS]"},
         {"workbook", BenchWorkbook, "workbook FILE"},
         {"rotate", BenchRotate, "rotate FILE"},
-        {"paste", BenchPaste, "paste FILE"},
+        {"paste", BenchPaste, "paste FILE [RUNS]"},
+        {"save", BenchSave, "save FILE [WIDTH HEIGHT TARGET_KB RUNS]"},
+        // Run by the benches above in processes of their own; not listed.
+        {"paste-owner", BenchPasteOwner, nullptr},
+        {"paste-run", BenchPasteRun, nullptr},
+        {"save-run", BenchSaveRun, nullptr},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {
@@ -35,6 +45,7 @@ int main(int argc, char** argv) {
         }
     }
     std::fprintf(stderr, "usage:\n");
-    for (const Command& c : commands) std::fprintf(stderr, "  pelmaro-bench %s\n", c.usage);
+    for (const Command& c : commands)
+        if (c.usage) std::fprintf(stderr, "  pelmaro-bench %s\n", c.usage);
     return 2;
 }

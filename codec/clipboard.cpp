@@ -55,17 +55,30 @@ imaging::Image OpaquePixels(const QImage& picture) {
 }
 
 // What other programs put on the clipboard as the bytes of a picture file, in the order we
-// take them: PNG (browsers, GIMP, screenshot tools), BMP, JPEG.
-constexpr const char* kPictureFileTypes[] = {"image/png", "image/bmp", "image/x-bmp",
-                                             "image/x-ms-bmp", "image/jpeg"};
+// take them: the cheapest for the owner to give first. A bitmap is its pixels as they are;
+// PNG makes the owner compress the whole picture while the user waits (seconds for a large
+// photo); JPEG is lossy, so it comes last.
+constexpr const char* kPictureFileTypes[] = {"image/bmp", "image/x-bmp", "image/x-ms-bmp",
+                                             "image/png", "image/jpeg"};
 
-// The clipboard layout of a picture file's bytes; empty when they are no picture we read.
-imaging::Bytes ClipboardBmpOfFile(const QByteArray& file) {
-    if (file.isEmpty()) return {};
-    const imaging::Image picture = imaging::Decode(
-        reinterpret_cast<const uint8_t*>(file.constData()), static_cast<size_t>(file.size()));
-    if (picture.empty()) return {};
-    return imaging::BuildClipboardBmp(picture, 32);
+// The picture of the first picture file the owner offers that our decoders read, translucent
+// pixels drawn over white; empty when there is none. Only the types the owner lists are
+// asked for, one at a time: each asks the owner to make its bytes. *offersFile tells whether
+// the owner lists any of them.
+imaging::Image DecodeOfferedPictureFile(const QMimeData& data, bool* offersFile) {
+    const QStringList offered = data.formats();
+    *offersFile = false;
+    for (const char* type : kPictureFileTypes) {
+        if (!offered.contains(QLatin1String(type))) continue;
+        *offersFile = true;
+        const QByteArray file = data.data(QLatin1String(type));
+        if (file.isEmpty()) continue;
+        // Our own decoders, which refuse sizes beyond their budget.
+        imaging::Image picture = imaging::Decode(reinterpret_cast<const uint8_t*>(file.constData()),
+                                                 static_cast<size_t>(file.size()));
+        if (!picture.empty()) return picture;
+    }
+    return {};
 }
 
 QClipboard* DesktopClipboard() {
@@ -81,17 +94,38 @@ imaging::Bytes ReadClipboardBitmap() {
     if (!clipboard) return {};
     const QMimeData* data = clipboard->mimeData();
     if (!data) return {};
-    // Picture files are read by our own decoders, which refuse sizes beyond their budget.
-    for (const char* type : kPictureFileTypes) {
-        if (!data->hasFormat(QLatin1String(type))) continue;
-        imaging::Bytes bytes = ClipboardBmpOfFile(data->data(QLatin1String(type)));
-        if (!bytes.empty()) return bytes;
-    }
-    // A picture this program put there, or one offered in another format Qt reads.
-    if (!data->hasImage()) return {};
+    bool offersFile = false;
+    const imaging::Image file = DecodeOfferedPictureFile(*data, &offersFile);
+    if (!file.empty()) return imaging::BuildClipboardBmp(file, 32);
+    // A picture this program put there, or one offered in another format Qt reads. A picture
+    // file our decoders refused (beyond their budget, or damaged) is not handed to Qt's
+    // readers, which would ask the owner for it once more and know no budget.
+    if (offersFile || !data->hasImage()) return {};
     ClipboardBitmap bitmap{clipboard->image()};
     if (bitmap.image.isNull()) return {};
     return BuildBmpFileBytes(&bitmap);
+}
+
+QImage ReadClipboardPicture() {
+    QClipboard* clipboard = DesktopClipboard();
+    if (!clipboard) return {};
+    const QMimeData* data = clipboard->mimeData();
+    if (!data) return {};
+    // The decoded pixels become the picture as they are.
+    bool offersFile = false;
+    imaging::Image file = DecodeOfferedPictureFile(*data, &offersFile);
+    if (!file.empty()) return ToQImage(std::move(file));
+    if (offersFile || !data->hasImage()) return {};
+    const QImage image = clipboard->image();
+    if (image.isNull()) return {};
+    // The pixels the bitmap's bytes carry: at 16 bits the colours are those of 5-5-5, which
+    // only the round trip through the bytes gives exactly; at 24 and 32 bits they are the
+    // opaque pixels themselves.
+    if (BitsPerPixelOf(image.format()) == 16) {
+        const ClipboardBitmap bitmap{image};
+        return ToQImage(imaging::Decode(BuildBmpFileBytes(&bitmap)));
+    }
+    return ToQImage(OpaquePixels(image));
 }
 
 bool WriteClipboardBitmap(const imaging::Bytes& bytes) {

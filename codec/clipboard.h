@@ -17,10 +17,16 @@ struct ClipboardBitmap {
 using BitmapHandle = std::unique_ptr<ClipboardBitmap>;
 
 // The clipboard's picture as BMP file bytes; empty when it holds none. Picture files offered
-// by other programs (image/png, image/bmp, image/jpeg, taken in that order) come at 32 bits per
-// pixel; a picture this program put there keeps the bit depth of its format. Translucent
-// pixels are drawn over white. The clipboard is only read.
+// by other programs come at 32 bits per pixel; of those the owner lists, the first of
+// image/bmp (and its x- variants), image/png, image/jpeg that decodes is taken, and only the
+// ones tried are asked of the owner. A picture this program put there keeps the bit depth of
+// its format. Translucent pixels are drawn over white. The clipboard is only read.
 imaging::Bytes ReadClipboardBitmap();
+
+// The same picture as the pixels ReadClipboardBitmap's bytes decode to, as a Format_RGB32
+// image, decoded once straight from what the owner gives; a null image when the clipboard
+// holds none. This is what a paste loads.
+QImage ReadClipboardPicture();
 
 // Puts the picture of `bytes` (any format the decoder reads) on the clipboard in place of
 // everything it held; true when the clipboard now holds it. Empty bytes or bytes that are no

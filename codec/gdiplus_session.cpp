@@ -80,6 +80,17 @@ bool CreateGdiPlusBitmap(const imaging::Bytes& bytes) {
     return true;
 }
 
+bool HoldGdiPlusBitmap(imaging::Image pixels) {
+    ReleaseGdiPlusBitmap();
+    if (!pixels.complete() || !GdiPlusSessionRunning()) return false;
+    try {
+        GdiPlusState.bitmap = std::make_unique<imaging::Image>(std::move(pixels));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 void ReleaseGdiPlusBitmap() {
     GdiPlusState.bitmap.reset();
     GdiPlusState.stream = false;

@@ -37,6 +37,12 @@ bool GdiPlusSessionRunning();
 bool CreateGdiPlusBitmap(const imaging::Bytes& bytes);
 void ReleaseGdiPlusBitmap();
 
+// Releases what is held, then holds `pixels` themselves as the bitmap: what CreateGdiPlusBitmap
+// of their 24-bit BMP bytes would hold (opaque pixels), without making the bytes and reading
+// them back. No bytes stand behind such a bitmap (GdiPlusState.streamMemory stays empty).
+// False, holding nothing, for a picture that is not complete and outside a session.
+bool HoldGdiPlusBitmap(imaging::Image pixels);
+
 // The held bitmap as a complete file of the given format (any number but 2 to 5 gives BMP).
 // Only JPEG uses the quality: 100 when useQuality is false, else clamped to 0..100. Empty
 // bytes when nothing is held. The held bitmap is not changed.

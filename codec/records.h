@@ -15,8 +15,9 @@ struct GdiPlusStateRecord {
     // A reader is open over streamMemory.
     bool stream = false;
     // The picture decoded from streamMemory, the one EncodeGdiPlusBitmap encodes; null =
-    // none. Non-null only while stream and streamMemory exist; the three go together,
-    // bitmap first.
+    // none. Non-null only while stream and streamMemory exist, the three going together,
+    // bitmap first; except for pixels handed over as they are (HoldGdiPlusBitmap), which
+    // have no bytes behind them.
     std::unique_ptr<imaging::Image> bitmap;
 };
 

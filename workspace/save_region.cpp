@@ -111,7 +111,10 @@ void SaveFramedRegion() {
         FocusView();
         return;
     }
-    CreateGdiPlusBitmap(CaptureFramedRegion());
+    // The frame's pixels go to the encoders as they are. The bitmap of an earlier save is let
+    // go first, so that it and this capture are never held together.
+    ReleaseGdiPlusBitmap();
+    HoldGdiPlusBitmap(CaptureFramedPixels());
 
     const int encoder = EncoderForName(path);
     if (encoder == 0) {

@@ -2,9 +2,12 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "camera/batch_settings_file.h"
 #include "camera/camera_calls.h"
+#include "camera/records.h"
 #include "codec/gdiplus_session.h"
 #include "platform/files/files.h"
+#include "platform/files/leftovers.h"
 #include "platform/gui/geometry.h"
 #include "platform/text/text.h"
 #include "workspace/capture_frame.h"
@@ -27,6 +30,12 @@ const char* const kDefaultHint = "您可以打开一图片文件或通过拍照�
 // it reads as off and writing it changes nothing.
 int DragFullWindowsSetting() { return 0; }
 void SetDragFullWindowsSetting(int) {}
+
+// What runs that were killed left behind: their temporary folders, and half-written files
+// beside the photos of the save folder and beside the settings file.
+void RemoveLeftoversOfKilledRuns() {
+    RemoveLeftoversAtStartUp({BatchSettings.saveDir, FolderOfPath(BatchSettingsFilePath())});
+}
 
 }  // namespace
 
@@ -58,6 +67,7 @@ void OnMainWindowCreated() {
     CaptureFrame.jpgTargetBytes = ui.数值编辑框->DoubleValue() * 1024;
 
     StartCameraSide();
+    RemoveLeftoversOfKilledRuns();
     AppState.tempDir = PrivateTempFolder();
 
     AcceptFileDropsOn(ui.可视画板);

@@ -33,7 +33,7 @@ constexpr int kOnlyCtrl = 1;
 // The clipboard's picture becomes the current picture. A clipboard without a picture we can
 // read leaves the current one and the view as they are and says so.
 void PastePicture() {
-    QImage picture = ToQImage(imaging::Decode(ReadClipboardBitmap()));
+    QImage picture = ReadClipboardPicture();
     if (picture.isNull()) {
         gui::Dialogs().MessageBox(QStringLiteral("剪贴板中没有可以粘贴的图片。"),
                                   QStringLiteral("提示"), gui::Buttons::Ok, gui::Icon::None);

@@ -169,11 +169,15 @@ void OnViewPanelPressLost() {
 void CommitDisplayToPicture() {
     MainWindowUi& ui = Main();
     gui::DrawingPanel* back = ui.后台画板;
+    // The picture is let go before the copy: at zoom 1 the back buffer shares its pixels, and
+    // writing into a shared back buffer would first duplicate the whole picture to keep intact
+    // the one being replaced. Let go, the back buffer alone holds them and takes the visible
+    // part in place.
+    PictureView.pictureHandle = QImage();
     back->CopyFrom(*ui.显图画板, PictureView.displayX, PictureView.displayY, PictureView.sourceX,
                    PictureView.sourceY, PictureView.visibleWidth, PictureView.visibleHeight);
     // The whole back buffer, at its own size, becomes the picture (the bitmap is taken as it
     // is rather than through an encoded copy: the pixels are the same).
-    PictureView.pictureHandle = QImage();
     PictureView.pictureHandle = std::as_const(*back).Bitmap().convertToFormat(QImage::Format_RGB32);
     if (PictureView.pictureHandle.isNull()) PictureView.pictureHandle = QImage();
     PictureView.zoom = 1.0;

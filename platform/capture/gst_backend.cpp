@@ -434,14 +434,38 @@ public:
     }
 
 private:
+    // When the camera took the frame of `sample`, on the monotonic clock: its time stamp on the
+    // pipeline's clock, so that a frame's age counts the decoding and converting on its way.
+    // Now, when the frame has no time stamp or the clock cannot place it.
+    static int64_t TakenNs(GstElement* sink, GstSample* sample) {
+        const int64_t now = MonotonicNs();
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        const GstSegment* segment = gst_sample_get_segment(sample);
+        if (!buffer || !segment || !GST_BUFFER_PTS_IS_VALID(buffer)) return now;
+        const GstClockTime running =
+            gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        GstClock* clock = gst_element_get_clock(sink);
+        if (!clock || !GST_CLOCK_TIME_IS_VALID(running)) {
+            if (clock) gst_object_unref(clock);
+            return now;
+        }
+        const GstClockTime clockNow = gst_clock_get_time(clock);
+        gst_object_unref(clock);
+        const GstClockTime taken = gst_element_get_base_time(sink) + running;
+        // A stamp from the future or from long ago belongs to no clock we can compare with.
+        if (clockNow < taken || clockNow - taken > GST_SECOND) return now;
+        return now - static_cast<int64_t>(clockNow - taken);
+    }
+
     static GstFlowReturn OnNewSample(GstAppSink* sink, gpointer self) {
         auto* b = static_cast<GstBackend*>(self);
         GstSample* sample = gst_app_sink_pull_sample(sink);
         if (!sample) return GST_FLOW_OK;
+        const int64_t taken = TakenNs(GST_ELEMENT(sink), sample);
         std::lock_guard<std::mutex> lock(b->mutex_);
         if (b->latest_) gst_sample_unref(b->latest_);
         b->latest_ = sample;
-        b->arrivedNs_ = MonotonicNs();
+        b->arrivedNs_ = taken;
         ++b->serial_;
         return GST_FLOW_OK;
     }

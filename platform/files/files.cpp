@@ -1,5 +1,7 @@
 #include "platform/files/files.h"
 
+#include "platform/files/leftovers.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -79,8 +81,9 @@ int MakeTempFileIn(const std::string& folder, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     std::random_device device;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder + ".pelmaro-" + std::to_string(getpid()) + "-" +
-                   std::to_string(counter++) + "-" + std::to_string(device() % 1000000) + ".tmp";
+        tempPath = folder + kTemporaryFilePrefix + std::to_string(getpid()) + "-" +
+                   std::to_string(counter++) + "-" + std::to_string(device() % 1000000) +
+                   kTemporaryFileSuffix;
         const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) return -1;
@@ -125,21 +128,44 @@ std::string WriteTempBeside(const std::string& path, std::string_view bytes,
 
 void RemoveTempFolderAtExit() { RemovePrivateTempFolder(); }
 
-// The path a write to `path` replaces: the final target when `path` is a symbolic link
-// (relative targets resolved against the link's folder), else `path`. Empty when the links
-// go round in circles.
-std::string WriteTarget(const std::string& path) {
-    std::string current = path;
+// Where a write to a path lands: the final target when the path is a symbolic link (relative
+// targets resolved against the link's folder), else the path itself; empty when the links go
+// round in circles. `trustedLinks` says whether every link on the way belongs to this user or
+// to the system (root): a link someone else planted, in a folder others may write, is never
+// followed to write.
+struct WriteTarget {
+    std::string path;
+    bool throughLink = false;
+    bool trustedLinks = true;
+};
+
+WriteTarget FollowLinksToWrite(const std::string& requested) {
+    WriteTarget result;
+    std::string current = requested;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            result.path = current;
+            return result;
+        }
+        result.throughLink = true;
+        if (st.st_uid != geteuid() && st.st_uid != 0) result.trustedLinks = false;
         std::string target(4096, '\0');
         const ssize_t n = readlink(current.c_str(), target.data(), target.size() - 1);
-        if (n <= 0) return std::string();
+        if (n <= 0) return WriteTarget{};
         target.resize(static_cast<size_t>(n));
         current = target.front() == '/' ? target : FolderOfPath(current) + target;
     }
-    return std::string();
+    return WriteTarget{};
+}
+
+// Whether we may replace the existing file `path` (whose lstat/stat is `st`), as a careful
+// editor decides it: the system must let us write it (access with our effective ids, so ACLs
+// and read-only mounts count), and the file must not be read-only by its own mode (no write
+// bit at all). The second rule matters for root, whom the system lets write anything: a file
+// its owner made read-only (0444) stays unchanged, as the user asked for.
+bool MayWriteFile(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 constexpr const char* kSystemPrefixes[] = {
@@ -161,11 +187,6 @@ std::string UserSettingsFolder() {
 // A program folder of a portable copy: outside the system prefixes, and ours to write.
 bool IsPortableFolder(const std::string& folder) {
     return !IsSystemFolder(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -217,9 +238,11 @@ std::string ChooseSettingsFile(const std::string& programFolder, const std::stri
                                std::string_view name) {
     const std::string program = WithSlash(programFolder) + std::string(name);
     if (IsPortableFolder(programFolder) || userFolder.empty()) return program;
-    const bool programHasFile = IsRegularFile(program);
+    struct stat programStat;
+    const bool programHasFile =
+        stat(program.c_str(), &programStat) == 0 && S_ISREG(programStat.st_mode);
     if (programHasFile && access(programFolder.c_str(), W_OK | X_OK) == 0 &&
-        access(program.c_str(), W_OK) == 0) {
+        MayWriteFile(program, programStat)) {
         return program;  // a copy that keeps its settings beside it
     }
     const std::string folder = WithSlash(userFolder);
@@ -245,15 +268,18 @@ void SetSettingsFolderForTesting(const std::string& folder) {
     gSettingsOverride = WithSlash(folder);
 }
 
+std::string TemporaryBase() {
+    const char* tmp = std::getenv("TMPDIR");
+    return WithSlash(tmp && tmp[0] == '/' && FolderExists(tmp) ? tmp : "/tmp");
+}
+
 std::string PrivateTempFolder() {
     std::lock_guard<std::mutex> lock(gFolderMutex);
     if (gTempFolderTried) return gTempFolder;
     gTempFolderTried = true;
-    std::string base = "/tmp";
-    if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/' && FolderExists(tmp)) {
-        base = tmp;
-    }
-    std::string pattern = WithSlash(base) + "pelmaro-XXXXXX";
+    // The pid in the name lets a later run know the folder of a run that was killed.
+    std::string pattern =
+        TemporaryBase() + kTemporaryFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) return gTempFolder;  // mkdtemp makes it mode 0700
     gTempFolder = WithSlash(pattern);
     std::atexit(RemoveTempFolderAtExit);
@@ -340,15 +366,26 @@ bool ReplaceFile(const std::string& requested, std::string_view bytes, WriteFail
         why = WriteFailure::NotAFile;
         return false;
     }
-    const std::string path = WriteTarget(requested);
+    const WriteTarget target = FollowLinksToWrite(requested);
+    const std::string& path = target.path;
     if (path.empty()) {
         why = WriteFailure::NotAFile;
+        return false;
+    }
+    if (!target.trustedLinks) {
+        why = WriteFailure::NotPermitted;
         return false;
     }
     struct stat st;
     const bool replacing = stat(path.c_str(), &st) == 0;
     if (replacing && !S_ISREG(st.st_mode)) {  // never put a file in place of a folder
         why = WriteFailure::NotAFile;
+        return false;
+    }
+    // A file read-only for us stays as it is, and a link never leads us to replace a file of
+    // somebody else (the rename would hand it to us).
+    if (replacing && (!MayWriteFile(path, st) || (target.throughLink && st.st_uid != geteuid()))) {
+        why = WriteFailure::NotPermitted;
         return false;
     }
     why = WriteFailure::WriteFailed;

@@ -45,9 +45,13 @@ std::string ChooseSettingsFile(const std::string& programFolder, const std::stri
 // to the normal choice. For tests.
 void SetSettingsFolderForTesting(const std::string& folder);
 
-// A folder of this process alone (mode 0700), made with mkdtemp under $TMPDIR or /tmp the
-// first time it is asked for, ending in "/". Removed with everything in it at exit (and by
-// RemovePrivateTempFolder). Empty text when it cannot be made.
+// Where temporary folders are made: $TMPDIR when it names a folder, else /tmp; ends in "/".
+std::string TemporaryBase();
+
+// A folder of this process alone (mode 0700), made with mkdtemp under TemporaryBase() the
+// first time it is asked for, named "pelmaro-<pid>-XXXXXX", ending in "/". Removed with
+// everything in it at exit (and by RemovePrivateTempFolder); the folder of a run that was
+// killed goes at a later start (RemoveLeftoversOfEndedRuns). Empty text when it cannot be made.
 std::string PrivateTempFolder();
 
 // Removes the private temporary folder with its contents now, if it was made.
@@ -72,9 +76,10 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes,
 // Why a write failed.
 enum class WriteFailure {
     None,
-    NotAFile,     // something other than a regular file (a folder, a device) is in the way
-    NoTemporary,  // the folder takes no new file, so the file cannot be replaced safely
-    WriteFailed,  // the bytes could not be written whole (disk full, I/O error, …)
+    NotAFile,      // something other than a regular file (a folder, a device) is in the way
+    NoTemporary,   // the folder takes no new file, so the file cannot be replaced safely
+    WriteFailed,   // the bytes could not be written whole (disk full, I/O error, …)
+    NotPermitted,  // the file is read-only for us, or a link leads to a file that is not ours
 };
 
 // Replaces (or creates) the file with exactly these bytes: they are written to a temporary
@@ -83,6 +88,12 @@ enum class WriteFailure {
 // permissions without the setuid, setgid and sticky bits, and its owner and group where the
 // process may set them. On any failure the old file is left as it was, no temporary file is
 // left behind, the result is false and `failure` (when given) says why.
+// Refused (NotPermitted), so that the rename cannot do what a write would not be allowed to:
+// - an existing file we may not write: the system says no (access with our effective ids), or
+//   its mode has no write bit at all. The second rule holds for root too, whom the system
+//   lets write anything: a file made read-only (chmod 0444) is left alone, as editors do;
+// - through a symbolic link, an existing target that is not ours, and any link on the way
+//   that belongs to neither us nor root (planted by another user in a shared folder).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          WriteFailure* failure = nullptr);
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/imaging/decoders.h"
 
 namespace imaging::detail {
@@ -74,17 +75,18 @@ bool ReadHeader(const uint8_t* dib, size_t size, bool iconMask, DibHeader& h) {
     if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
         if (h.bpp != 16 && h.bpp != 32) return false;
         const bool withAlpha = h.compression == kBiAlphaBitfields || h.headerSize >= 56;
-        const uint8_t* m = dib + 40;
-        if (h.headerSize < 52) {  // the masks follow the header
-            const size_t n = withAlpha ? 16 : 12;
-            if (size < h.headerSize + n) return false;
-            m = dib + h.headerSize;
-            afterHeader += n;
-        }
-        h.masks[0] = Le32(m);
-        h.masks[1] = Le32(m + 4);
-        h.masks[2] = Le32(m + 8);
-        h.masks[3] = withAlpha ? Le32(m + 12) : 0;
+        const size_t n = withAlpha ? 16 : 12;
+        // A header of 52 bytes or more holds the masks from byte 40; a shorter one is
+        // followed by them. A header too short for the alpha mask its compression names
+        // (52 to 55 bytes with alpha bit fields) is refused.
+        bytes::ByteReader m = h.headerSize < 52 ? bytes::ByteReader(dib, size).At(h.headerSize, n)
+                                                : bytes::ByteReader(dib, h.headerSize).At(40, n);
+        if (!m.ok()) return false;
+        if (h.headerSize < 52) afterHeader += n;
+        h.masks[0] = m.Le32();
+        h.masks[1] = m.Le32();
+        h.masks[2] = m.Le32();
+        h.masks[3] = withAlpha ? m.Le32() : 0;
     } else if (h.compression == kBiRgb) {
         if (h.bpp == 16) {
             h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;

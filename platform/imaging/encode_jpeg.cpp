@@ -23,8 +23,16 @@
 #include "platform/imaging/jpeg_prepared.h"
 
 // The loops of the prepared picture's colour conversion and DCT made twice, for AVX2 and
-// for any x86-64, the one to run picked when the program loads.
-#if defined(__x86_64__) && defined(__has_attribute)
+// for any x86-64, the one to run picked when the program loads. Not under ThreadSanitizer:
+// the picking runs before the sanitizer's runtime has started and crashes in it.
+#if defined(__SANITIZE_THREAD__)
+#define PELMARO_NO_VECTOR_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PELMARO_NO_VECTOR_CLONES
+#endif
+#endif
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(PELMARO_NO_VECTOR_CLONES)
 #if __has_attribute(target_clones)
 #define PELMARO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
@@ -746,6 +754,10 @@ void PreparedJpeg::PrepareBlockRows(const Image& image, int firstMcuRow, int end
                         for (int c = 0; c < 8; ++c)
                             block[r * 8 + c][l] = at[static_cast<size_t>(r) * stride + c] - 128;
                 }
+                // Lanes past the row's last block would still hold the previous group's
+                // coefficients, which a second transform overflows; they are cleared.
+                for (int l = n; l < kLanes; ++l)
+                    for (int k = 0; k < 64; ++k) block[k][l] = 0;
                 ForwardDct(block);
                 int16_t* out = plane.coefficients.data() +
                                (static_cast<size_t>(blockRow) * plane.blocksWide + first) * 64;

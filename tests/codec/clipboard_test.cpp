@@ -1,10 +1,12 @@
 // Pictures to and from the clipboard as the bytes of the clipboard's BMP layout.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <string>
+#include <vector>
 
 #include "codec/clipboard.h"
 #include "platform/imaging/decode.h"
@@ -159,6 +161,145 @@ TEST(ClipboardBitmap, APictureFileThatDoesNotDecodeGivesWayToTheNextType) {
     Clipboard()->setMimeData(data);
     const imaging::Image back = imaging::Decode(ReadClipboardBitmap());
     EXPECT_EQ(back.width, 3);  // the decoders go by the bytes, not by the type's name
+
+    // A picture file our decoders refuse is not read by another reader instead.
+    data = new QMimeData;
+    data->setImageData(Pattern(4, 4, QImage::Format_RGB32));
+    data->setData("image/png", QByteArray("\x89PNG broken", 11));
+    Clipboard()->setMimeData(data);
+    EXPECT_TRUE(ReadClipboardBitmap().empty());
+    EXPECT_TRUE(ReadClipboardPicture().isNull());
+}
+
+// An owner in another program: it lists its types and makes a type's bytes only when asked,
+// as an owner that encodes the picture on request does.
+class OwnerOffer : public QMimeData {
+public:
+    void Offer(const QString& type, const Bytes& file) {
+        files_.append({type, QByteArray(reinterpret_cast<const char*>(file.data()),
+                                        static_cast<qsizetype>(file.size()))});
+    }
+    QStringList formats() const override {
+        QStringList types;
+        for (const auto& f : files_) types.append(f.first);
+        return types;
+    }
+    bool hasFormat(const QString& type) const override { return formats().contains(type); }
+    QStringList* asked = nullptr;  // the types whose bytes were made, in order
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (asked) asked->append(type);
+        for (const auto& f : files_)
+            if (f.first == type) return f.second;
+        return {};
+    }
+
+private:
+    QList<QPair<QString, QByteArray>> files_;
+};
+
+imaging::Image PixelsOf(const QImage& image) {
+    imaging::Image out = imaging::MakeImage(image.width(), image.height());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.at(x, y) = image.pixel(x, y);
+    return out;
+}
+
+imaging::Image Picture(uint32_t colour) {
+    imaging::Image picture = imaging::MakeImage(6, 4, colour);
+    picture.at(5, 3) = 0xFF00FF00u;
+    return picture;
+}
+
+// The owner is asked for the cheapest type it lists that gives the picture, and for nothing
+// else: a bitmap before PNG (which the owner compresses while the user waits) before JPEG.
+TEST(ClipboardBitmap, TakesTheCheapestTypeTheOwnerOffersAndAsksForNoOther) {
+    const imaging::Image bmpPicture = Picture(0xFF102030u), pngPicture = Picture(0xFF405060u),
+                         jpegPicture = Picture(0xFF708090u);
+    const struct {
+        std::vector<const char*> offered;  // in the owner's own order
+        const char* taken;
+        const imaging::Image* picture;
+    } cases[] = {
+        {{"image/png", "image/bmp", "image/jpeg"}, "image/bmp", &bmpPicture},
+        {{"image/jpeg", "image/png"}, "image/png", &pngPicture},
+        {{"image/jpeg", "image/x-ms-bmp"}, "image/x-ms-bmp", &bmpPicture},
+        {{"image/jpeg"}, "image/jpeg", &jpegPicture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        for (const bool asPicture : {false, true}) {
+            QStringList asked;
+            auto* offer = new OwnerOffer;
+            offer->asked = &asked;
+            for (const char* type : c.offered) {
+                const std::string t = type;
+                offer->Offer(type, t == "image/png"    ? imaging::EncodePng(pngPicture)
+                                   : t == "image/jpeg" ? imaging::EncodeJpeg(jpegPicture, 100)
+                                                       : imaging::EncodeBmp24(bmpPicture));
+            }
+            Clipboard()->setMimeData(offer);
+            const imaging::Image back = asPicture ? PixelsOf(ReadClipboardPicture())
+                                                  : imaging::Decode(ReadClipboardBitmap());
+            EXPECT_EQ(asked, QStringList{c.taken}) << (asPicture ? "picture" : "bytes");
+            ASSERT_EQ(back.width, 6);
+            if (std::string(c.taken) != "image/jpeg") {
+                EXPECT_EQ(back.pixels, c.picture->pixels);
+            }
+        }
+    }
+}
+
+// A paste loads the picture straight from what the owner gives; its pixels are those the
+// clipboard's bitmap bytes decode to, whatever the clipboard holds.
+TEST(ClipboardBitmap, ThePastedPictureHasThePixelsOfTheBitmapBytes) {
+    QImage translucent(3, 2, QImage::Format_ARGB32);
+    translucent.fill(qRgba(200, 40, 90, 100));
+    translucent.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    imaging::Image photo = imaging::MakeImage(9, 7, 0xFF3070B0u);
+    photo.at(2, 3) = 0xFFFF0000u;
+    const Bytes translucentPng = [&] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        translucent.save(&buffer, "PNG");
+        return Bytes(png.begin(), png.end());
+    }();
+    const struct {
+        const char* what;
+        QImage qtPicture;  // put there by a Qt program; else a file of `type`
+        const char* type;
+        Bytes file;
+    } cases[] = {
+        {"RGB32", Pattern(5, 4, QImage::Format_RGB32), nullptr, {}},
+        {"RGB555", Pattern(5, 4, QImage::Format_RGB555), nullptr, {}},
+        {"RGB16", Pattern(5, 4, QImage::Format_RGB16), nullptr, {}},
+        {"RGB888", Pattern(5, 4, QImage::Format_RGB888), nullptr, {}},
+        {"Indexed8", Pattern(5, 4, QImage::Format_Indexed8), nullptr, {}},
+        {"translucent ARGB32", translucent, nullptr, {}},
+        {"translucent PNG file", QImage(), "image/png", translucentPng},
+        {"BMP file", QImage(), "image/bmp", imaging::EncodeBmp24(photo)},
+        {"JPEG file", QImage(), "image/jpeg", imaging::EncodeJpeg(photo, 80)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.type) {
+            auto* offer = new OwnerOffer;
+            offer->Offer(c.type, c.file);
+            Clipboard()->setMimeData(offer);
+        } else {
+            Clipboard()->setImage(c.qtPicture);
+        }
+        const imaging::Image expected = imaging::Decode(ReadClipboardBitmap());
+        const QImage pasted = ReadClipboardPicture();
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(pasted.format(), QImage::Format_RGB32);
+        EXPECT_EQ(PixelsOf(pasted).pixels, expected.pixels);
+        EXPECT_EQ(pasted.width(), expected.width);
+    }
+    Clipboard()->setText("no picture here");
+    EXPECT_TRUE(ReadClipboardPicture().isNull());
 }
 
 TEST(ClipboardBitmap, WritingReplacesEverythingTheClipboardHeld) {

@@ -243,9 +243,11 @@ TEST_F(RotateImage, TargetIsReplacedThroughTheOneWriter) {
     const std::string real = Write("real.bmp", {'o', 'l', 'd'});
     const std::string link = Path("临时F.bmp");
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    // The target is ours (a link never leads a write to somebody else's file), in a group
+    // we may not be in.
     const bool root = geteuid() == 0;
     if (root) {
-        ASSERT_EQ(chown(real.c_str(), 1234, 4321), 0);
+        ASSERT_EQ(chown(real.c_str(), static_cast<uid_t>(-1), 4321), 0);
     }
 
     ASSERT_TRUE(RotateImageFile(source, link, 90, 0xFFFFFF, kEncoderBmp, true));
@@ -256,10 +258,7 @@ TEST_F(RotateImage, TargetIsReplacedThroughTheOneWriter) {
     EXPECT_EQ(turned.width, 3);
     EXPECT_EQ(turned.height, 4);
     ASSERT_EQ(stat(real.c_str(), &st), 0);
-    if (root) {
-        EXPECT_EQ(st.st_uid, 1234u);
-        EXPECT_EQ(st.st_gid, 4321u);
-    }
+    if (root) EXPECT_EQ(st.st_gid, 4321u);
 }
 
 // A caller that has just written the source from its picture hands the picture over: the

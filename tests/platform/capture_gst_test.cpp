@@ -63,6 +63,24 @@ TEST_F(ConfiguredSource, APhotoThroughImagefreezeIsALiveSourceOfItsSize) {
     EXPECT_EQ(frame.image.pixelColor(100, 75), QColor(10, 200, 30));
 }
 
+TEST_F(ConfiguredSource, AFramesAgeCountsTheTimeOnItsWayFromTheCamera) {
+    // Every frame spends 40 ms between the camera and the program.
+    Use("videotestsrc is-live=true ! video/x-raw,width=160,height=120,framerate=10/1 ! "
+        "identity sleep-time=40000");
+    backend_->Descriptions();
+    ASSERT_TRUE(backend_->Connect(0, std::nullopt));
+    const uint64_t first = backend_->LatestFrame().serial;
+    capture::Frame next;
+    QElapsedTimer clock;
+    clock.start();
+    while ((next = backend_->LatestFrame()).serial == first && clock.elapsed() < 2000) {
+    }
+    ASSERT_GT(next.serial, first);
+    const int64_t age = capture::MonotonicNs() - next.arrivedNs;
+    EXPECT_GE(age, 40'000'000);
+    EXPECT_LT(age, 500'000'000);
+}
+
 TEST_F(ConfiguredSource, ABrokenSourceDoesNotConnect) {
     for (const char* fragment : {"nosuchelement", "filesrc location=/nonexistent/x.png ! pngdec"}) {
         Use(fragment);

@@ -17,6 +17,7 @@
 
 #include "platform/files/files.h"
 #include "platform/imaging/decode.h"
+#include "platform/profile/profile.h"
 
 #include "common/test_support.h"
 
@@ -306,6 +307,108 @@ TEST_F(FilesTest, ExclusiveCreateNeverReplacesAnything) {
     std::vector<std::string> entries = Entries(dir_);
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"0001.jpg", "0002.jpg", "0003.jpg"}));
+}
+
+// A settings file made read-only is never rewritten: not by an ordinary user, whom the system
+// refuses, and not by root, whom it would let, since the file's own mode says read-only (as
+// an editor reads it). A file we may write but in a folder others may write too is refused
+// by the same rule, so the rename cannot do what a write may not.
+TEST_F(FilesTest, AFileWeMayNotWriteIsNeverReplaced) {
+    const std::string path = dir_ + "批量速拍设置.ini";
+    const std::string old = "[保存目录]\n目录=/srv\n";
+    ASSERT_TRUE(WriteFileAtomically(path, old));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const auto refused = [&](const std::string& file) {
+        WriteFailure why = WriteFailure::None;
+        const bool written = WriteFileAtomically(file, std::string("new"), &why);
+        const bool profileWritten = WriteProfileString(file, "保存目录", "目录", "/home");
+        return !written && !profileWritten && why == WriteFailure::NotPermitted;
+    };
+    EXPECT_TRUE(refused(path));  // whoever runs the tests, root included
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(Content(path), old);
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"批量速拍设置.ini"});
+
+    // Writable again, it is written as ever.
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    EXPECT_TRUE(WriteProfileString(path, "保存目录", "目录", "/home"));
+    EXPECT_EQ(Content(path), "[保存目录]\n目录=/home\n");
+
+    if (geteuid() != 0) return;
+    // As an ordinary user, in a folder everybody may write: our own read-only file, and
+    // root's file we may read but not write, both stay.
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    const std::string own = dir_ + "own.ini", roots = dir_ + "roots.ini";
+    ASSERT_TRUE(WriteFileAtomically(own, old));
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(own.c_str(), 0444), 0);
+    ASSERT_TRUE(WriteFileAtomically(roots, old));
+    ASSERT_EQ(chmod(roots.c_str(), 0644), 0);
+    const int code = InChild([&] {
+        if (!BecomeNobody()) return 9;
+        return (refused(own) ? 0 : 1) | (refused(roots) ? 0 : 2);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Content(own), old);
+    EXPECT_EQ(Content(roots), old);
+    ASSERT_EQ(stat(roots.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+// A settings file that is a link into a folder others may write never leads the write to a
+// file that is not ours, nor through a link somebody else planted; our own links to our own
+// files are written through as before.
+TEST_F(FilesTest, ALinkNeverLeadsToReplacingSomebodyElsesFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    const std::string shared = dir_ + "shared/";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    const std::string theirs = shared + "theirs.ini";
+    ASSERT_TRUE(WriteFileAtomically(theirs, std::string("theirs")));
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    ASSERT_EQ(chown(theirs.c_str(), 1234, 1234), 0);
+    const std::string mine = shared + "mine.ini";
+    ASSERT_TRUE(WriteFileAtomically(mine, std::string("mine")));
+
+    const auto refused = [&](const std::string& link) {
+        WriteFailure why = WriteFailure::None;
+        return !WriteFileAtomically(link, std::string("new"), &why) &&
+               why == WriteFailure::NotPermitted;
+    };
+    // Root's link to another user's file.
+    ASSERT_EQ(symlink(theirs.c_str(), (dir_ + "批量速拍设置.ini").c_str()), 0);
+    EXPECT_TRUE(refused(dir_ + "批量速拍设置.ini"));
+    // A link another user planted, to a file of ours.
+    ASSERT_EQ(symlink(mine.c_str(), (shared + "planted.ini").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "planted.ini").c_str(), 1234, 1234), 0);
+    EXPECT_TRUE(refused(shared + "planted.ini"));
+    // An ordinary user's link to root's file that everybody may write.
+    const std::string open = shared + "open.ini";
+    ASSERT_TRUE(WriteFileAtomically(open, std::string("root's")));
+    ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+    const int code = InChild([&] {
+        if (!BecomeNobody()) return 9;
+        if (symlink(open.c_str(), (dir_ + "nobody.ini").c_str()) != 0) return 8;
+        return refused(dir_ + "nobody.ini") ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+
+    EXPECT_EQ(Content(theirs), "theirs");
+    EXPECT_EQ(Content(mine), "mine");
+    EXPECT_EQ(Content(open), "root's");
+    struct stat st;
+    ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    ASSERT_EQ(stat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+
+    // Our own link to our own file.
+    ASSERT_EQ(symlink(mine.c_str(), (dir_ + "ours.ini").c_str()), 0);
+    EXPECT_TRUE(WriteFileAtomically(dir_ + "ours.ini", std::string("new")));
+    EXPECT_EQ(Content(mine), "new");
 }
 
 TEST(Folders, ProgramAndSettingsFolders) {

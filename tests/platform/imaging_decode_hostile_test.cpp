@@ -3,6 +3,7 @@
 // allocation made while decoding is watched through the program-wide operator new.
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,21 +15,60 @@
 
 namespace {
 std::atomic<size_t> gLargestAllocation{0};
-}  // namespace
 
-void* operator new(size_t bytes) {
+void Note(size_t bytes) {
     size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
     while (bytes > seen &&
            !gLargestAllocation.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
     }
-    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+}
+
+void* Allocate(size_t bytes) {
+    Note(bytes);
+    return std::malloc(bytes ? bytes : 1);
+}
+
+void* AllocateAligned(size_t bytes, std::align_val_t align) {
+    Note(bytes);
+    const size_t a = static_cast<size_t>(align);
+    const size_t rounded = ((bytes ? bytes : 1) + a - 1) / a * a;  // aligned_alloc's rule
+    return std::aligned_alloc(a, rounded);
+}
+}  // namespace
+
+// Every form of the global operator new and delete is replaced, so that each allocation is
+// released by the same allocator that made it (malloc and free), whichever form a library
+// calls.
+void* operator new(size_t bytes) {
+    if (void* p = Allocate(bytes)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](size_t bytes) { return operator new(bytes); }
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return Allocate(bytes); }
+void* operator new[](size_t bytes, const std::nothrow_t&) noexcept { return Allocate(bytes); }
+void* operator new(size_t bytes, std::align_val_t align) {
+    if (void* p = AllocateAligned(bytes, align)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t bytes, std::align_val_t align) { return operator new(bytes, align); }
+void* operator new(size_t bytes, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return AllocateAligned(bytes, align);
+}
+void* operator new[](size_t bytes, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return AllocateAligned(bytes, align);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -170,6 +210,45 @@ TEST(ImagingDecodeHostile, AGifIsItsFirstFrameNotItsLogicalScreen) {
         ASSERT_EQ(image.height, 1);
         EXPECT_EQ(image.at(0, 0), kBlack);
     }
+}
+
+// Every input that ever made a decoder fault (fuzz/regressions/, one folder per fuzz target)
+// decodes without fault, through the program's own entry points: the file (open, drop) and
+// the bytes by content (the clipboard). The sanitizer build of the tests sees any read past
+// a buffer. Those named here also give the picture they should.
+TEST(ImagingDecodeHostile, EveryFuzzRegressionInputDecodesWithoutFault) {
+    struct Expected {
+        const char* file;
+        int width, height;  // 0 x 0: no picture
+    };
+    const Expected expected[] = {
+        // Bitmap headers of 52 bytes whose compression names an alpha mask they cannot hold.
+        {"decode/bmp_hdr52_alphabitfields.bmp", 0, 0},
+        {"decode/ico_dib_masks.ico", 0, 0},
+        {"clipboard_bmp/clipboard_dib_masks.bin", 0, 0},
+    };
+    const std::filesystem::path root = PELMARO_SOURCE_DIR "/fuzz/regressions";
+    size_t seen = 0;
+    for (const char* target : {"decode", "clipboard_bmp"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(root / target)) {
+            if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
+            const std::string name = std::string(target) + "/" + entry.path().filename().string();
+            SCOPED_TRACE(name);
+            const Image fromFile = imaging::DecodeFile(entry.path().string());
+            Bytes bytes;
+            ASSERT_TRUE(imaging::ReadFileBytes(entry.path().string(), bytes));
+            const Image withAlpha = imaging::DecodeKeepingAlpha(bytes);
+            EXPECT_EQ(fromFile.width, withAlpha.width);
+            EXPECT_EQ(fromFile.height, withAlpha.height);
+            for (const Expected& e : expected) {
+                if (name != e.file) continue;
+                ++seen;
+                EXPECT_EQ(fromFile.width, e.width);
+                EXPECT_EQ(fromFile.height, e.height);
+            }
+        }
+    }
+    EXPECT_EQ(seen, std::size(expected)) << "an input named here is missing from " << root;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <string>
 
+#include "codec/gdiplus_session.h"
 #include "codec/jpeg_fit.h"
 #include "codec/records.h"
 #include "common/test_support.h"
@@ -23,6 +24,7 @@
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
 #include "platform/text/text.h"
+#include "workspace/frame_capture.h"
 #include "workspace/main_window.h"
 #include "workspace/records.h"
 #include "workspace/save_region.h"
@@ -324,6 +326,42 @@ TEST_F(SaveRegionTest, DialogOffersTheLastPathAndCancelWritesNothing) {
         script.Cancel();
         OnSaveButtonClick();
         EXPECT_EQ(script.Last().save.initialPath.toStdString(), first);
+    }
+}
+
+// The frame's pixels reach the encoders as they are, without a BMP file image between: every
+// format's file is byte for byte the one made from that image, for a frame inside the view
+// and one past its edge at a zoom that resamples, the JPG within its target included.
+TEST_F(SaveRegionTest, FilesAreThoseTheFramesBmpImageGives) {
+    const struct {
+        double zoom;
+        int left, top, width, height;
+    } frames[] = {{1.0, 20, 30, 160, 120}, {0.63, -30, 90, 140, 170}};
+    const struct {
+        const char* name;
+        int encoder;  // 0: the JPG search
+        double targetKb;
+    } files[] = {{"a.bmp", 1, 0}, {"a.gif", 3, 0},   {"a.tiff", 4, 0},
+                 {"a.png", 5, 0}, {"a.jpg", 0, 1e6}, {"b.jpg", 0, 9}};
+    for (const auto& f : frames) {
+        ShowPicture(f.zoom);
+        PutFrame(f.left, f.top, f.width, f.height);
+        const imaging::Bytes bmp = CaptureFramedRegion();
+        EXPECT_EQ(CaptureFramedPixels().pixels, imaging::Decode(bmp).pixels) << f.zoom;
+        for (const auto& c : files) {
+            SCOPED_TRACE(std::string(c.name) + " at zoom " + std::to_string(f.zoom));
+            CaptureFrame.jpgTargetBytes = c.targetKb * 1024;
+            gui::DialogScript script;
+            SaveAs(script, PathOf(c.name));
+            EXPECT_EQ(script.Shown().size(), 1u);  // the dialog only: the file was written
+            const imaging::Bytes file = testsupport::ReadBytes(PathOf(c.name));
+            ASSERT_TRUE(CreateGdiPlusBitmap(bmp));
+            const imaging::Bytes expected =
+                c.encoder ? EncodeGdiPlusBitmap(c.encoder, 0, false)
+                          : codec::FitJpegQuality(*GdiPlusState.bitmap, c.targetKb * 1024, 0).bytes;
+            ASSERT_FALSE(expected.empty());
+            EXPECT_TRUE(file == expected);
+        }
     }
 }
 

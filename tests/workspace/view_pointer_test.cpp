@@ -11,6 +11,8 @@
 #include "platform/imaging/decode.h"
 #include "workspace/tool_pointers.h"
 
+#include "common/test_photos.h"
+
 namespace {
 
 using testsupport::EditFixture;
@@ -24,6 +26,17 @@ protected:
     static Mapping ViewToPicture() {
         return {PictureView.sourceX - PictureView.displayX,
                 PictureView.sourceY - PictureView.displayY};
+    }
+    // The framed region as the save button writes it into a BMP file, the pointer moved
+    // onto the button first.
+    static imaging::Image SaveWithTheButton() {
+        MoveTo(Over(Main().输出按钮, 5, 5));
+        testsupport::ScratchDir dir("viewsave");
+        const std::string file = dir.path() + "head.bmp";
+        gui::DialogScript script;
+        script.Path(QString::fromStdString(file));
+        QTest::mouseClick(Main().输出按钮, Qt::LeftButton);
+        return imaging::DecodeFile(file);
     }
     // A stroke begun on a 1000 x 800 picture at zoom 0.5, the button still held at (to).
     static void StartStroke(const char* width, QPoint from, QPoint to) {
@@ -228,19 +241,59 @@ TEST_F(ViewPointerTest, SaveLeavesThePenCircleOut) {
     PenOn("9");
     MoveTo(View(140, 100));  // the circle inside the frame
     ASSERT_EQ(Main().可视画板->Pixel(136, 100), QColor(Qt::black));
-    MoveTo(Over(Main().输出按钮, 5, 5));
-    testsupport::ScratchDir dir("i10save");
-    const std::string file = dir.path() + "head.bmp";
-    {
-        gui::DialogScript script;
-        script.Path(QString::fromStdString(file));
-        QTest::mouseClick(Main().输出按钮, Qt::LeftButton);
-    }
-    const imaging::Image region = imaging::DecodeFile(file);
+    const imaging::Image region = SaveWithTheButton();
     ASSERT_EQ(region.width, 80);
     ASSERT_EQ(region.height, 90);
     for (int y = 0; y < 90; ++y)
         for (int x = 0; x < 80; ++x) ASSERT_EQ(region.at(x, y), 0xFFC8B4A0u) << x << "," << y;
+}
+
+// At zoom 1 the back buffer holds the picture's own pixels. A stroke on a picture larger than
+// the view, scrolled to its middle, lands exactly where it was drawn: in the committed
+// picture (every other pixel as it was), on the view and in the saved frame; a copy of the
+// picture held elsewhere keeps its pixels.
+TEST_F(ViewPointerTest, StrokeAtZoomOneOnAScrolledPictureIsCommittedExactly) {
+    OpenTools(1500, 1200, 1.0);
+    const QImage photo = testsupport::PhotoQImage(1500, 1200);
+    const QImage held = photo;  // shares the pixels the view is given
+    testsupport::ShowInView(photo, 1.0);
+    testsupport::PutFrame(80, 60, 200, 120);
+    PenOn("3");
+    const Mapping m = ViewToPicture();
+    ASSERT_GT(m.dx, 0);
+    ASSERT_GT(m.dy, 0);
+    MoveTo(View(100, 100));
+    Press(View(100, 100));
+    MoveTo(View(150, 100));
+    MoveTo(View(200, 100));
+    Release(View(200, 100));
+    EXPECT_DOUBLE_EQ(PictureView.zoom, 1.0);
+
+    const QImage& p = PictureView.pictureHandle;
+    ASSERT_EQ(p.size(), photo.size());
+    const QRect stroke = QRect(QPoint(98, 98), QPoint(202, 102)).translated(m.dx, m.dy);
+    int strokePixels = 0, elsewhere = 0;
+    for (int y = 0; y < p.height(); ++y) {
+        for (int x = 0; x < p.width(); ++x) {
+            if (p.pixel(x, y) == photo.pixel(x, y)) continue;
+            if (stroke.contains(x, y) && QColor(p.pixel(x, y)) == QColor(Qt::black))
+                ++strokePixels;
+            else
+                ++elsewhere;
+        }
+    }
+    EXPECT_GE(strokePixels, 300);
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(held, testsupport::PhotoQImage(1500, 1200));
+    for (int x : {100, 150, 199}) EXPECT_EQ(Main().可视画板->Pixel(x, 100), QColor(Qt::black)) << x;
+
+    const imaging::Image saved = SaveWithTheButton();
+    ASSERT_EQ(saved.width, 200);
+    ASSERT_EQ(saved.height, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(saved.at(x, y), p.pixel(80 + x + m.dx, 60 + y + m.dy)) << x << "," << y;
+    EXPECT_EQ(QColor(saved.at(150 - 80, 100 - 60)), QColor(Qt::black));
 }
 
 }  // namespace
