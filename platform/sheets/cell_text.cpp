@@ -164,28 +164,34 @@ bool IsDateFormat(int id, std::optional<std::string_view> defined) {
         return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
                (id >= 50 && id <= 58);
     }
-    const std::string_view code = *defined;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
+    bytes::ByteReader code(*defined);
+    // The bytes up to the next `close`, which is taken too; false (and nothing taken) when
+    // there is none.
+    auto upTo = [&code](char close, std::string_view& inside) {
+        const size_t length = code.RestText().find(close);
+        if (length == std::string_view::npos) return false;
+        inside = code.Sub(length).RestText();
+        code.Skip(1);
+        return true;
+    };
+    auto lower = [](uint8_t c) { return static_cast<char>(std::tolower(c)); };
+    while (!code.empty()) {
+        const char c = static_cast<char>(code.U8());
+        std::string_view inside;
         if (c == '"') {
-            const size_t end = code.find('"', i + 1);
-            if (end == std::string_view::npos) return false;
-            i = end;
+            if (!upTo('"', inside)) return false;  // quoted text
         } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;  // an escaped character, a space of its width, a fill character
+            code.Skip(1);  // an escaped character, a space of its width, a fill character
         } else if (c == '[') {
-            const size_t end = code.find(']', i + 1);
-            if (end == std::string_view::npos) return false;
-            const std::string_view inside = code.substr(i + 1, end - i - 1);
+            if (!upTo(']', inside)) return false;
             // Elapsed time ([h], [mm], [ss]) is a time; colours, conditions and locales are not.
-            if (!inside.empty() && inside.find_first_not_of(inside[0]) == std::string_view::npos) {
-                const char e =
-                    static_cast<char>(std::tolower(static_cast<unsigned char>(inside[0])));
+            if (!inside.empty() &&
+                inside.find_first_not_of(inside.front()) == std::string_view::npos) {
+                const char e = lower(static_cast<uint8_t>(inside.front()));
                 if (e == 'h' || e == 'm' || e == 's') return true;
             }
-            i = end;
         } else {
-            const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const char l = lower(static_cast<uint8_t>(c));
             if (l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's') return true;
             // "General" and "A/P" hold none of these letters; "e" (era years) only in CJK codes
             // that also hold y or m.
