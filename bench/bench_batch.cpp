@@ -25,6 +25,8 @@
 
 #include "bench/bench.h"
 #include "bench/bench_camera.h"
+#include "bench/measure.h"
+#include "bench/offscreen_app.h"
 #include "camera/batch_naming.h"
 #include "camera/camera_window.h"
 #include "camera/records.h"
@@ -67,24 +69,13 @@ std::string MakeFolder(const Session& s, const char* name) {
 
 // Press -> photo file closed, in ms.
 double TimedShot() {
-    const auto t0 = Clock::now();
-    Camera().拍照按钮->click();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    return bench::TimeMs([] { Camera().拍照按钮->click(); });
 }
 
 size_t FileCount(const std::string& folder) {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(folder)) n += e.is_regular_file() ? 1 : 0;
     return n;
-}
-
-long PeakRssKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return 0;
 }
 
 void Finish(const Session& s) {
@@ -97,10 +88,8 @@ void Finish(const Session& s) {
 // `measure` on it; the exit status.
 int RunWithBatchCamera(char* program, int namingMode,
                        const std::function<void(Session&)>& measure) {
-    benchcamera::UseLiveSourceOffscreen();
-    int qtArgc = 1;
-    char* qtArgv[] = {program, nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    benchcamera::UseTestPatternUnlessChosen();
+    bench::OffscreenApp app(program);
     Session s;
     if (!OpenBatchCamera(s)) {
         std::fprintf(stderr, "pelmaro-bench: the camera window shows no frame\n");
@@ -132,12 +121,10 @@ double SafeWriteMs(const std::string& folder, const std::vector<uint8_t>& bytes,
     std::vector<double> ms;
     for (int i = 0; i <= runs; ++i) {
         const std::string path = folder + "/" + SequenceNumberText(i + 1) + ".JPG";
-        const auto t0 = Clock::now();
-        CreateNewFileExclusive(path, bytes);
-        if (i > 0)
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const double took = bench::TimeMs([&] { CreateNewFileExclusive(path, bytes); });
+        if (i > 0) ms.push_back(took);
     }
-    return benchcamera::Percentile(ms, 0.5);
+    return bench::Percentile(ms, 0.5);
 }
 
 void MeasureShots(Session& s) {
@@ -147,7 +134,7 @@ void MeasureShots(Session& s) {
         std::vector<double> ms;
         TimedShot();  // warm-up, not counted
         for (int i = 0; i < kShots; ++i) ms.push_back(TimedShot());
-        return benchcamera::Percentile(ms, 0.5);
+        return bench::Percentile(ms, 0.5);
     };
     const std::string emptyFolder = MakeFolder(s, "empty");
     const double empty = run(emptyFolder);
@@ -184,11 +171,12 @@ void MeasureSoak(Session& s, int shots) {
     for (int i = 1; i <= shots; ++i) {
         Camera().拍照按钮->click();
         QApplication::processEvents();  // frames keep arriving as they would between presses
-        if (i == 100) rssAfter100 = PeakRssKb();
-        if (i == shots / 2) std::printf("peak RSS after %d shots %ld KB\n", i, PeakRssKb());
+        if (i == 100) rssAfter100 = bench::StatusKb("VmHWM");
+        if (i == shots / 2)
+            std::printf("peak RSS after %d shots %ld KB\n", i, bench::StatusKb("VmHWM"));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    const long rssEnd = PeakRssKb();
+    const long rssEnd = bench::StatusKb("VmHWM");
     const size_t files = FileCount(BatchSettings.saveDir);
     std::printf("shots %d in %.1f s (%.1f per second), distinct files %zu%s\n", shots, seconds,
                 shots / seconds, files,

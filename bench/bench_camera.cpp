@@ -1,8 +1,6 @@
 // What the camera benchmarks share.
 #include "bench/bench_camera.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -15,14 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "bench/process.h"
 #include "camera/camera_window.h"
 #include "camera/records.h"
 #include "platform/imaging/encode.h"
 #include "workspace/main_window.h"
-
-extern char** environ;
 
 namespace benchcamera {
 namespace {
@@ -201,70 +197,19 @@ ScratchFolder::~ScratchFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> EnvironmentFor(const std::string& source,
-                                        const std::vector<std::string>& extra) {
-    std::vector<std::string> names = {std::string(kSourceVariable) + "="};
-    for (const std::string& e : extra) names.push_back(e.substr(0, e.find('=') + 1));
-    std::vector<std::string> out;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const std::string& n) { return entry.rfind(n, 0) == 0; })) {
-            out.push_back(entry);
-        }
-    }
-    out.push_back(std::string(kSourceVariable) + "=" + source);
-    out.insert(out.end(), extra.begin(), extra.end());
-    return out;
-}
-
-pid_t Spawn(const char* file, const std::vector<std::string>& args,
-            const std::vector<std::string>& environment, int* output) {
-    const auto pointers = [](const std::vector<std::string>& v) {
-        std::vector<char*> p;
-        for (const std::string& s : v) p.push_back(const_cast<char*>(s.c_str()));
-        p.push_back(nullptr);
-        return p;
-    };
-    std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(environment);
-    int fds[2] = {-1, -1};
-    if (output && pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output) {
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-    }
-    pid_t pid = -1;
-    const int rc = std::strchr(file, '/')
-                       ? posix_spawn(&pid, file, &actions, nullptr, argv.data(), envp.data())
-                       : posix_spawnp(&pid, file, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (output) {
-        close(fds[1]);
-        if (rc == 0) {
-            *output = fds[0];
-        } else {
-            close(fds[0]);
-        }
-    }
-    return rc == 0 ? pid : -1;
+std::string UseSource(const std::string& source) {
+    return std::string(kSourceVariable) + "=" + source;
 }
 
 int RunOncePerCamera(int argc, char** argv, const std::vector<CameraSource>& cameras) {
-    std::vector<std::string> args = {"pelmaro-bench"};
-    args.insert(args.end(), argv, argv + argc);
+    const std::vector<std::string> args(argv, argv + argc);
     int failures = 0;
     for (const CameraSource& camera : cameras) {
         std::fflush(stdout);
-        const pid_t pid =
-            Spawn(kThisBench, args,
-                  EnvironmentFor(camera.source, {std::string(kNameVariable) + "=" + camera.name}));
-        int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        bench::Process run(
+            bench::SelfPath(), args,
+            {.env = {UseSource(camera.source), std::string(kNameVariable) + "=" + camera.name}});
+        if (!run.Wait()) {
             std::printf("camera: %s: the run failed\n", camera.name.c_str());
             ++failures;
         }
@@ -272,8 +217,7 @@ int RunOncePerCamera(int argc, char** argv, const std::vector<CameraSource>& cam
     return failures == 0 ? 0 : 1;
 }
 
-void UseLiveSourceOffscreen() {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+void UseTestPatternUnlessChosen() {
     if (!std::getenv(kSourceVariable))
         setenv(kSourceVariable, TestPatternCamera().source.c_str(), 1);
 }
@@ -287,29 +231,6 @@ bool OpenCameraOnLiveSource() {
     }
     std::fprintf(stderr, "pelmaro-bench: the camera window did not connect the source\n");
     return false;
-}
-
-double ProcessCpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)),
-                           std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');  // the command name may hold blanks
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    double ticks = 0;
-    // Fields 3 to 15 of the line: user time is the 14th, system time the 15th.
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n >= 14) ticks += std::atof(field.c_str());
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t i = static_cast<size_t>(fraction * (values.size() - 1) + 0.5);
-    return values[std::min(i, values.size() - 1)];
 }
 
 }  // namespace benchcamera

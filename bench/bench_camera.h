@@ -1,8 +1,6 @@
 // What the camera benchmarks share: the cameras they stand in for, a real CameraWindow on
-// one, the photo a camera sees, running each camera in a process of its own, CPU time.
+// one, the photo a camera sees, running each camera in a process of its own.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -46,32 +44,19 @@ private:
     std::string path_;
 };
 
-// The environment of this process with PELMARO_CAMERA_SOURCE set to `source`, and `extra`
-// ("NAME=value") in place of what it had under those names.
-std::vector<std::string> EnvironmentFor(const std::string& source,
-                                        const std::vector<std::string>& extra = {});
-// Starts `file` (looked up on PATH unless it holds a "/"; kThisBench for this program) with
-// `args` (args[0] its name) and `environment`, its standard output going into a pipe whose
-// reading end is *output when output is given; -1 when it cannot be started.
-inline constexpr const char* kThisBench = "/proc/self/exe";
-pid_t Spawn(const char* file, const std::vector<std::string>& args,
-            const std::vector<std::string>& environment, int* output = nullptr);
+// The environment change that chooses `source` as the camera (PELMARO_CAMERA_SOURCE), for a
+// process the bench starts.
+std::string UseSource(const std::string& source);
 // The subcommand (argv[0] its name) again, once per camera, each in a process of its own with
 // PELMARO_CAMERA_SOURCE set to the camera's source (ChosenCamera gives its name there); 0 when
 // every run ended well.
 int RunOncePerCamera(int argc, char** argv, const std::vector<CameraSource>& cameras);
 
-// Before the application exists: the offscreen platform (unless one is chosen) and, unless
-// PELMARO_CAMERA_SOURCE chooses one, the test pattern in place of a camera.
-void UseLiveSourceOffscreen();
+// Before the application exists: unless PELMARO_CAMERA_SOURCE chooses one, the test pattern
+// in place of a camera.
+void UseTestPatternUnlessChosen();
 // MainWindow, and CameraWindow opened through 文件 → 拍摄; false (with a message) when the
 // camera window did not connect the source.
 bool OpenCameraOnLiveSource();
-
-// CPU time (user + system, all threads) of a process of ours that still runs, so far, in
-// seconds; -1 when it cannot be read.
-double ProcessCpuSeconds(pid_t pid);
-// The value at `fraction` (0.5 the median) of the sorted values, in the same unit.
-double Percentile(std::vector<double> values, double fraction);
 
 }  // namespace benchcamera

@@ -3,9 +3,9 @@
 //
 // Three processes, as the user has them: an X server (the one PELMARO_BENCH_DISPLAY names,
 // else an Xvfb the bench starts and ends), the owner of the clipboard (this bench's
-// `paste-owner`), and Pelmaro's paste (`paste-run`: MainWindow on that server, a Ctrl+V key
-// press on the view, timed until the view is rebuilt and painted; a fresh process per run,
-// which also reports the memory the paste added). Two owners: a Qt program's copy, which
+// `paste-owner`), and Pelmaro's paste (the measured work `paste`: MainWindow on that server,
+// a Ctrl+V key press on the view, timed until the view is rebuilt and painted; a fresh
+// process per run, whose figures include the memory the paste added). Two owners: a Qt program's copy, which
 // offers image/bmp, image/png, image/jpeg and more, each made when asked (the picture as
 // another Qt program, or this one, puts it there); and one offering only the bytes of a PNG
 // file, as `xclip -selection clipboard -t image/png -i photo.png` does. Without an X server
@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "bench/bench_child.h"
 #include "bench/bench_photo.h"
+#include "bench/measure.h"
 #include "bench/offscreen_app.h"
 #include "codec/picture_qimage.h"
 #include "platform/gui/dialogs.h"
@@ -41,12 +41,6 @@
 #include "workspace/records.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 // The socket of display ":n".
 std::string SocketOf(const std::string& display) {
@@ -86,24 +80,24 @@ public:
         }
         return false;
     }
-    ~XServer() { bench::Stop(&xvfb_); }
+    ~XServer() { xvfb_.Stop(); }
     const std::string& display() const { return display_; }
     bool started() const { return xvfb_.running(); }
 
 private:
     bool Start() {
-        xvfb_ = bench::Spawn("Xvfb", {display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                             {});
+        xvfb_ =
+            bench::Process("Xvfb", {display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         if (!xvfb_.running()) return false;
         for (int i = 0; i < 100; ++i) {
             if (ServerAnswers(display_)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        bench::Stop(&xvfb_);
+        xvfb_.Stop();
         return false;
     }
     std::string display_;
-    bench::Child xvfb_;
+    bench::Process xvfb_;
 };
 
 struct Owner {
@@ -125,18 +119,18 @@ struct Run {
 
 Run PasteInAProcessOfItsOwn(const std::vector<std::string>& env, int width, int height) {
     Run run;
-    bench::Child child = bench::Spawn(bench::SelfProgram(), {"paste-run"}, env);
-    std::string line;
+    std::string output;
+    const bench::Cost cost =
+        bench::CostInFreshProcess("paste", {}, {.env = env, .output = &output});
     int w = 0, h = 0;
-    while (bench::ReadLine(child, &line)) {
-        long long bytes = 0;
-        char type[64] = "";
-        if (std::sscanf(line.c_str(),
-                        "pasted %lf ms %d x %d peak %lf MB transfer %lf ms %lld bytes of %63s",
-                        &run.ms, &w, &h, &run.peakMb, &run.transferMs, &bytes, type) == 7)
-            run.transferred = std::to_string(bytes / (1024 * 1024)) + " MB of " + type;
-    }
-    run.ok = bench::Wait(&child) && w == width && h == height;
+    long long bytes = 0;
+    char type[64] = "";
+    if (std::sscanf(output.c_str(), "pasted %d x %d transfer %lf ms %lld bytes of %63s", &w, &h,
+                    &run.transferMs, &bytes, type) == 5)
+        run.transferred = std::to_string(bytes / (1024 * 1024)) + " MB of " + type;
+    run.ms = cost.wallMs;
+    run.peakMb = cost.addedMb;
+    run.ok = cost.ok && w == width && h == height;
     return run;
 }
 
@@ -168,27 +162,25 @@ int BenchPasteOwner(int argc, char** argv) {
     return app.exec();
 }
 
-// paste-run: MainWindow on the X server of DISPLAY and one Ctrl+V on the view, timed from the
-// key press until the view is painted.
-int BenchPasteRun(int, char** argv) {
-    bench::OffscreenApp app(argv[0]);
+// MainWindow on the X server of DISPLAY and one Ctrl+V on the view, timed from the key press
+// until the view is painted; then the size of what the view shows and the hand-over alone.
+PELMARO_BENCH_WORK(paste) {
+    static char program[] = "pelmaro-bench";
+    bench::OffscreenApp app(program);
     LoadMainWindow(true);
     Main().window->activateWindow();
-    if (!QTest::qWaitForWindowActive(Main().window)) return 1;
+    if (!QTest::qWaitForWindowActive(Main().window)) return false;
     QWidget* view = Main().可视画板;
     view->setFocus();  // as a click on the view gives it
     QCoreApplication::processEvents();
     gui::DialogScript script;  // a paste that finds no picture says so; nobody answers here
-    bench::PeakMeter peak;
-    peak.Reset();
-    const auto t0 = Clock::now();
+    bench::RestartWorkTiming();
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    const double ms = MsSince(t0);
-    const double peakMb = peak.AddedMb();
+    bench::EndWorkTiming();
     if (!script.Shown().empty()) {
-        std::fprintf(stderr, "paste-run: %s\n", script.Last().text.toStdString().c_str());
-        return 1;
+        std::fprintf(stderr, "paste: %s\n", script.Last().text.toStdString().c_str());
+        return false;
     }
     // What the owner and the X server alone take to hand the bytes over: the same type asked
     // for once more, bytes only (the cheapest of those the paste takes first).
@@ -196,13 +188,13 @@ int BenchPasteRun(int, char** argv) {
     const QStringList offered = data ? data->formats() : QStringList();
     const QString type =
         offered.contains("image/bmp") ? QStringLiteral("image/bmp") : QStringLiteral("image/png");
-    const auto t1 = Clock::now();
+    const auto t1 = std::chrono::steady_clock::now();
     const qsizetype bytes = data ? data->data(type).size() : 0;
-    const double transferMs = MsSince(t1);
-    std::printf("pasted %.3f ms %d x %d peak %.1f MB transfer %.3f ms %lld bytes of %s\n", ms,
-                PictureView.pictureHandle.width(), PictureView.pictureHandle.height(), peakMb,
-                transferMs, static_cast<long long>(bytes), type.toStdString().c_str());
-    return 0;
+    const double transferMs = bench::MsSince(t1);
+    std::printf("pasted %d x %d transfer %.3f ms %lld bytes of %s\n",
+                PictureView.pictureHandle.width(), PictureView.pictureHandle.height(), transferMs,
+                static_cast<long long>(bytes), type.toStdString().c_str());
+    return true;
 }
 
 int BenchPaste(int argc, char** argv) {
@@ -231,12 +223,11 @@ int BenchPaste(int argc, char** argv) {
     std::printf("decode FILE           %9.2f ms (best of 3)\n", decodeMs);
     std::printf("paste from another program, %d runs, each in a fresh process:\n", runs);
     for (const Owner& owner : kOwners) {
-        bench::Child serving =
-            bench::Spawn(bench::SelfProgram(), {"paste-owner", owner.kind, path}, env);
+        bench::Process serving(bench::SelfPath(), {"paste-owner", owner.kind, path},
+                               {.env = env, .readOutput = true});
         std::string line;
-        if (!bench::ReadLine(serving, &line) || line != "ready") {
+        if (!serving.ReadLine(&line) || line != "ready") {
             std::printf("  %-42s  the owner did not start\n", owner.what);
-            bench::Stop(&serving);
             continue;
         }
         std::vector<double> times, transfers, own;
@@ -255,28 +246,26 @@ int BenchPaste(int argc, char** argv) {
             transferred = run.transferred;
             peakMb = std::max(peakMb, run.peakMb);
         }
-        bench::Stop(&serving);
+        serving.Stop();
         if (times.empty()) {
             std::printf("  %-42s  FAILED: no run pasted the picture\n", owner.what);
             continue;
         }
         const std::string failures =
             failed ? "  " + std::to_string(failed) + " runs FAILED" : std::string();
-        std::sort(times.begin(), times.end());
-        const double best = times.front(), median = times[times.size() / 2], worst = times.back();
+        const auto [best, median, worst] = bench::SpreadOf(times);
         std::printf(
             "  %-42s  best %8.1f  median %8.1f  worst %8.1f ms  ratio to decode %.2f"
             " (best) %.2f (median)%s  peak %.1f MB (%.2f x raw)%s\n",
             owner.what, best, median, worst, best / decodeMs, median / decodeMs,
             std::string(owner.kind) == "qt" ? " (goal <= 1.5)" : "", peakMb, peakMb / rawMb,
             failures.c_str());
-        std::sort(transfers.begin(), transfers.end());
-        std::sort(own.begin(), own.end());
+        const double ownMedian = bench::Percentile(own, 0.5);
         std::printf(
             "  %-42s  of which the owner and the X server alone (%s): median %.1f ms;"
             " Pelmaro's own part: median %.1f ms, ratio to decode %.2f\n",
-            "", transferred.c_str(), transfers[transfers.size() / 2], own[own.size() / 2],
-            own[own.size() / 2] / decodeMs);
+            "", transferred.c_str(), bench::Percentile(transfers, 0.5), ownMedian,
+            ownMedian / decodeMs);
     }
     return 0;
 }

@@ -19,13 +19,17 @@ imaging::Image DecodeForBench(const char* path, int runs, double* decodeMs) {
     return decoded;
 }
 
-void LoadWindowWithPicture(const imaging::Image& picture) {
-    LoadMainWindow(false);
-    PictureView.pictureHandle = ToQImage(picture);
+void ShowPictureFitted(QImage picture) {
+    PictureView.pictureHandle = std::move(picture);
     PictureView.hasPicture = 1;
     PictureView.hScrollFraction = 0.5;
     PictureView.vScrollFraction = 0.5;
     FitZoomToView();
+}
+
+void LoadWindowWithPicture(const imaging::Image& picture) {
+    LoadMainWindow(false);
+    ShowPictureFitted(ToQImage(picture));
 }
 
 }  // namespace bench

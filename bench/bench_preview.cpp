@@ -4,10 +4,6 @@
 // measured alike from outside: its CPU time (user + system, all threads) over SECONDS, after
 // a second of warm-up. The cameras are a photo sent raw (YUY2) and as MJPEG, as webcams send
 // it, or the one PELMARO_CAMERA_SOURCE chooses.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -21,6 +17,8 @@
 
 #include "bench/bench.h"
 #include "bench/bench_camera.h"
+#include "bench/offscreen_app.h"
+#include "bench/process.h"
 #include "camera/camera_window.h"
 #include "camera/records.h"
 #include "platform/gui/fatal.h"
@@ -37,54 +35,25 @@ constexpr double kTailSeconds = 0.5;
 constexpr const char* kReadyLine = "preview running";
 constexpr const char* kAgesLine = "frame ages ms";
 
-// A process of ours whose standard output we read line by line.
-class Child {
-public:
-    Child(pid_t pid, int output) : pid_(pid), out_(pid > 0 ? fdopen(output, "r") : nullptr) {}
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_) std::fclose(out_);
+// Reads `child`'s output up to the first line that starts with `start` (or holds it, when
+// anywhere is set); that line, or "" when the output ended first.
+std::string LineWith(bench::Process& child, const char* start, bool anywhere = false) {
+    std::string line;
+    while (child.ReadLine(&line)) {
+        if (anywhere ? line.find(start) != std::string::npos : line.rfind(start, 0) == 0)
+            return line;
     }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    return {};
+}
 
-    pid_t pid() const { return pid_; }
-    // Reads up to the first line that starts with `start` (or holds it, when anywhere is
-    // set); that line, or "" when the output ended first.
-    std::string LineWith(const char* start, bool anywhere = false) {
-        char line[512];
-        while (out_ && std::fgets(line, sizeof line, out_)) {
-            if (anywhere ? std::strstr(line, start) != nullptr
-                         : std::strncmp(line, start, std::strlen(start)) == 0) {
-                return line;
-            }
-        }
-        return {};
-    }
-    // Waits for the end of the process; true when it ended with status 0.
-    bool EndedWell() {
-        int status = 0;
-        const bool ok =
-            waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        pid_ = -1;
-        return ok;
-    }
-
-private:
-    pid_t pid_;
-    FILE* out_;
-};
-
-// CPU seconds per second of `pid` over `seconds`, after the warm-up; -1 when it cannot be read.
-double CpuPerSecond(pid_t pid, double seconds) {
+// CPU seconds per second of `child` over `seconds`, after the warm-up; -1 when it cannot be
+// read.
+double CpuPerSecond(const bench::Process& child, double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
     const auto t0 = Clock::now();
-    const double cpu0 = benchcamera::ProcessCpuSeconds(pid);
+    const double cpu0 = child.CpuSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double cpu1 = benchcamera::ProcessCpuSeconds(pid);
+    const double cpu1 = child.CpuSeconds();
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     return cpu0 < 0 || cpu1 < 0 ? -1 : (cpu1 - cpu0) / wall;
 }
@@ -98,15 +67,12 @@ struct ProgramSide {
 // The program's side: this bench again, running the preview window on the camera.
 ProgramSide MeasureProgram(const benchcamera::CameraSource& camera, double seconds) {
     ProgramSide side;
-    int output = -1;
-    const pid_t pid = benchcamera::Spawn(
-        benchcamera::kThisBench, {"pelmaro-bench", "preview", "--window", std::to_string(seconds)},
-        benchcamera::EnvironmentFor(camera.source), &output);
-    Child child(pid, output);
-    if (child.pid() < 0 || child.LineWith(kReadyLine).empty()) return side;
-    const double cpu = CpuPerSecond(child.pid(), seconds);
-    const std::string ages = child.LineWith(kAgesLine);
-    if (ages.empty() || !child.EndedWell() ||
+    bench::Process child(bench::SelfPath(), {"preview", "--window", std::to_string(seconds)},
+                         {.env = {benchcamera::UseSource(camera.source)}, .readOutput = true});
+    if (LineWith(child, kReadyLine).empty()) return side;
+    const double cpu = CpuPerSecond(child, seconds);
+    const std::string ages = LineWith(child, kAgesLine);
+    if (ages.empty() || !child.Wait() ||
         std::sscanf(ages.c_str() + std::strlen(kAgesLine), "%zu %lf %lf %lf", &side.ticks,
                     &side.medianMs, &side.p90Ms, &side.maxMs) != 4) {
         return side;
@@ -141,23 +107,17 @@ std::vector<std::string> ShellWords(const std::string& text) {
 // gst-launch-1.0 running `pipeline` until it has been measured; its CPU seconds per second.
 double MeasureGstLaunch(const std::string& pipeline, double seconds) {
     std::vector<std::string> args = ShellWords(pipeline);
-    args.insert(args.begin(), "gst-launch-1.0");
-    int output = -1;
     // Untranslated messages, so that the line saying it plays is known.
-    const pid_t pid = benchcamera::Spawn("gst-launch-1.0", args,
-                                         benchcamera::EnvironmentFor("", {"LC_ALL=C"}), &output);
-    Child child(pid, output);
-    if (child.pid() < 0 || child.LineWith("PLAYING", true).empty()) return -1;
-    return CpuPerSecond(child.pid(), seconds);
+    bench::Process child("gst-launch-1.0", args, {.env = {"LC_ALL=C"}, .readOutput = true});
+    if (LineWith(child, "PLAYING", true).empty()) return -1;
+    return CpuPerSecond(child, seconds);
 }
 
 // The preview window on the camera PELMARO_CAMERA_SOURCE names: ready, then the frame ages
 // of the ticks within the measured time.
 int RunPreviewWindow(char* program, double seconds) {
-    benchcamera::UseLiveSourceOffscreen();
-    int qtArgc = 1;
-    char* qtArgv[] = {program, nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    benchcamera::UseTestPatternUnlessChosen();
+    bench::OffscreenApp app(program);
     if (!benchcamera::OpenCameraOnLiveSource()) return 1;
 
     std::vector<double> agesMs;
@@ -165,17 +125,16 @@ int RunPreviewWindow(char* program, double seconds) {
     Camera().视频设备1->SetTickObserver([&](int64_t ns) {
         if (measuring) agesMs.push_back(ns / 1e6);
     });
-    QTimer::singleShot(static_cast<int>(kWarmUpSeconds * 1000), &app, [&] { measuring = true; });
-    QTimer::singleShot(static_cast<int>((kWarmUpSeconds + seconds) * 1000), &app,
+    QTimer::singleShot(static_cast<int>(kWarmUpSeconds * 1000), qApp, [&] { measuring = true; });
+    QTimer::singleShot(static_cast<int>((kWarmUpSeconds + seconds) * 1000), qApp,
                        [&] { measuring = false; });
-    QTimer::singleShot(static_cast<int>((kWarmUpSeconds + seconds + kTailSeconds) * 1000), &app,
+    QTimer::singleShot(static_cast<int>((kWarmUpSeconds + seconds + kTailSeconds) * 1000), qApp,
                        [] { QCoreApplication::exit(0); });
     std::printf("%s\n", kReadyLine);
     std::fflush(stdout);
-    app.exec();
-    std::printf("%s %zu %.3f %.3f %.3f\n", kAgesLine, agesMs.size(),
-                benchcamera::Percentile(agesMs, 0.5), benchcamera::Percentile(agesMs, 0.9),
-                benchcamera::Percentile(agesMs, 1.0));
+    QCoreApplication::exec();
+    std::printf("%s %zu %.3f %.3f %.3f\n", kAgesLine, agesMs.size(), bench::Percentile(agesMs, 0.5),
+                bench::Percentile(agesMs, 0.9), bench::Percentile(agesMs, 1.0));
     std::fflush(stdout);
     Camera().window->CloseFromCode();
     return 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/bench_photo.h"
 #include "bench/measure.h"
 #include "bench/offscreen_app.h"
 #include "codec/picture_qimage.h"
@@ -26,15 +27,6 @@
 #include "workspace/records.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double TimeMs(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 // One notch of the wheel over the view, as the window system delivers it (positive: away
 // from the user, which zooms out).
@@ -65,11 +57,7 @@ bool WindowAndSteps(const std::vector<std::string>& args, bool wheel) {
     if (!wheel) return true;
     imaging::Image decoded = imaging::DecodeFile(args[0]);
     if (decoded.empty()) return false;
-    PictureView.pictureHandle = ToQImage(std::move(decoded));
-    PictureView.hasPicture = 1;
-    PictureView.hScrollFraction = 0.5;
-    PictureView.vScrollFraction = 0.5;
-    FitZoomToView();
+    bench::ShowPictureFitted(ToQImage(std::move(decoded)));
     RebuildView();
     PictureView.zoom = 1.0;
     RebuildView();
@@ -88,28 +76,17 @@ int BenchRebuild(int argc, char** argv) {
     bench::OffscreenApp app(argv[0]);
     LoadMainWindow(false);
 
-    imaging::Image decoded;
-    double decodeMs = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        decoded = imaging::Image{};
-        decodeMs = std::min(decodeMs, TimeMs([&] { decoded = imaging::DecodeFile(path); }));
-    }
-    if (decoded.empty()) {
-        std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
-        return 1;
-    }
+    double decodeMs = 0;
+    imaging::Image decoded = bench::DecodeForBench(path, 3, &decodeMs);
+    if (decoded.empty()) return 1;
     const int w = decoded.width, h = decoded.height;
     const double pictureMb = static_cast<double>(w) * h * 4 / (1024.0 * 1024.0);
 
-    PictureView.pictureHandle = ToQImage(std::move(decoded));
-    PictureView.hasPicture = 1;
-    PictureView.hScrollFraction = 0.5;
-    PictureView.vScrollFraction = 0.5;
-    FitZoomToView();
+    bench::ShowPictureFitted(ToQImage(std::move(decoded)));
     const double fitted = PictureView.zoom;
     // The first rebuild after the load makes the back buffer; a later one at the same zoom
     // keeps it, so only that first one is timed here.
-    const double fittedMs = TimeMs([] { RebuildView(); });
+    const double fittedMs = bench::TimeMs([] { RebuildView(); });
     const int fittedW = PictureView.zoomedWidth, fittedH = PictureView.zoomedHeight;
     PictureView.zoom = 1.0;
     RebuildView();
@@ -124,7 +101,7 @@ int BenchRebuild(int argc, char** argv) {
     std::vector<double> times;
     double largestBackMb = 0;
     for (int notches : steps) {
-        const double ms = TimeMs([&] { Wheel(notches); });
+        const double ms = bench::TimeMs([&] { Wheel(notches); });
         times.push_back(ms);
         const double backMb = static_cast<double>(PictureView.zoomedWidth) *
                               PictureView.zoomedHeight * 4 / (1024.0 * 1024.0);
@@ -136,15 +113,14 @@ int BenchRebuild(int argc, char** argv) {
     // A rebuild that changes neither the picture nor the zoom (a window resize, a refused
     // step) at the zoom the steps ended on.
     double sameMs = 1e300;
-    for (int i = 0; i < 3; ++i) sameMs = std::min(sameMs, TimeMs([] { RebuildView(); }));
+    for (int i = 0; i < 3; ++i) sameMs = std::min(sameMs, bench::TimeMs([] { RebuildView(); }));
     std::printf("rebuild same size %9.2f ms  (zoom %.4f, %d x %d)  ratio to decode %.3f\n", sameMs,
                 PictureView.zoom, PictureView.zoomedWidth, PictureView.zoomedHeight,
                 sameMs / decodeMs);
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
+    const bench::Spread stepTimes = bench::SpreadOf(times);
     std::printf("wheel steps       median %.2f ms (ratio %.3f), slowest %.2f ms (ratio %.3f)\n",
-                sorted[sorted.size() / 2], sorted[sorted.size() / 2] / decodeMs, sorted.back(),
-                sorted.back() / decodeMs);
+                stepTimes.median, stepTimes.median / decodeMs, stepTimes.worst,
+                stepTimes.worst / decodeMs);
     bench::Cost loaded, wheeled;
     for (int i = 0; i < 3; ++i) {
         loaded.KeepBest(bench::CostInFreshProcess("rebuild_window", {path}));

@@ -3,21 +3,21 @@
 // the size boxes (default 4000 x 5600, the window grown to hold the frame), through the save
 // dialog (answered by the bench) to the file on disk, against the encoding alone of the same
 // frame: for a JPG the quality search within TARGET_KB (default 1024), for PNG and BMP one
-// encoding. Each save and each encoding runs in a fresh process of its own (`save-run`), the
-// two alternating, and reports the memory it added, against the raw frame (4 bytes a pixel).
+// encoding. Each save and each encoding runs in a fresh process of its own (the measured work
+// `save`), the two alternating, and the memory it added is set against the raw frame (4 bytes
+// a pixel).
 #include <unistd.h>
 
 #include <QImage>
 #include <QString>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench.h"
-#include "bench/bench_child.h"
+#include "bench/measure.h"
 #include "bench/offscreen_app.h"
 #include "codec/gdiplus_session.h"
 #include "codec/jpeg_fit.h"
@@ -36,12 +36,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
 struct Run {
     double ms = 0, peakMb = 0;
     long long bytes = 0;
@@ -52,71 +46,64 @@ struct Run {
 
 Run InAProcessOfItsOwn(const std::vector<std::string>& args) {
     Run run;
-    std::vector<std::string> all{"save-run"};
-    all.insert(all.end(), args.begin(), args.end());
-    bench::Child child = bench::Spawn(bench::SelfProgram(), all, {});
-    std::string line;
+    std::string output;
+    const bench::Cost cost = bench::CostInFreshProcess("save", args, {.output = &output});
     int fields = 0;
-    while (bench::ReadLine(child, &line)) {
+    size_t start = 0;
+    while (start < output.size()) {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
         if (line.rfind("frame ", 0) == 0) run.frame = line;
-        if (line.rfind("took ", 0) == 0)
-            fields = std::sscanf(line.c_str(), "took %lf ms peak %lf MB %lld bytes quality %d",
-                                 &run.ms, &run.peakMb, &run.bytes, &run.quality);
+        if (line.rfind("saved ", 0) == 0)
+            fields =
+                std::sscanf(line.c_str(), "saved %lld bytes quality %d", &run.bytes, &run.quality);
     }
-    run.ok = bench::Wait(&child) && fields == 4;
+    run.ms = cost.wallMs;
+    run.peakMb = cost.addedMb;
+    run.ok = cost.ok && fields == 2;
     return run;
-}
-
-struct Spread {
-    double best = 0, median = 0, worst = 0;
-};
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
 }
 
 }  // namespace
 
-// save-run FILE WIDTH HEIGHT TARGET_KB FORMAT WHAT: the view with FILE's photo and the frame
-// at that output size, then either one save into a file of that format ("jpg", "png", "bmp";
+// save FILE WIDTH HEIGHT TARGET_KB FORMAT WHAT: the view with FILE's photo and the frame at
+// that output size, then either one save into a file of that format ("jpg", "png", "bmp";
 // WHAT "save") or the encoding alone of the frame's pixels, captured beforehand (WHAT
-// "encode"), each timed and its added memory measured.
-int BenchSaveRun(int argc, char** argv) {
-    if (argc != 7) return 2;
-    const std::string format = argv[5];
-    const bool save = std::string(argv[6]) == "save";
-    bench::OffscreenApp app(argv[0]);
+// "encode"), each timed, its added memory measured.
+PELMARO_BENCH_WORK(save) {
+    if (args.size() != 6) return false;
+    const std::string format = args[4];
+    const bool save = args[5] == "save";
+    static char program[] = "pelmaro-bench";
+    bench::OffscreenApp app(program);
     LoadMainWindow(false);
     MainWindowUi& ui = Main();
     gui::DialogScript script;
     // The output size, typed into the size boxes: the window grows to hold the frame.
-    ui.像宽编辑框->SetTextFromCode(QString::fromLatin1(argv[2]));
-    ui.像高编辑框->SetTextFromCode(QString::fromLatin1(argv[3]));
-    ui.数值编辑框->SetTextFromCode(QString::fromLatin1(argv[4]));
+    ui.像宽编辑框->SetTextFromCode(QString::fromStdString(args[1]));
+    ui.像高编辑框->SetTextFromCode(QString::fromStdString(args[2]));
+    ui.数值编辑框->SetTextFromCode(QString::fromStdString(args[3]));
     if (!script.Shown().empty()) {
-        std::fprintf(stderr, "save-run: the size was refused: %s\n",
+        std::fprintf(stderr, "save: the size was refused: %s\n",
                      script.Last().text.toStdString().c_str());
-        return 1;
+        return false;
     }
     // The photo opened into the view, fitted as an open fits it.
-    QImage picture = ToQImage(imaging::DecodeFile(argv[1]));
-    if (picture.isNull()) return 1;
+    QImage picture = ToQImage(imaging::DecodeFile(args[0]));
+    if (picture.isNull()) return false;
     ShowNewPicture(std::move(picture));
 
     char folder[] = "/tmp/pelmaro-bench-save-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
+    if (!mkdtemp(folder)) return false;
     const std::string out = std::string(folder) + "/head." + format;
     script.Path(QString::fromStdString(out));
-    bench::PeakMeter peak;
-    double ms = 0, peakMb = 0;
     long long bytes = -1;
     int quality = -1;
     if (save) {
-        peak.Reset();
-        const auto t0 = Clock::now();
+        bench::RestartWorkTiming();
         SaveFramedRegion();
-        ms = MsSince(t0);
-        peakMb = peak.AddedMb();
+        bench::EndWorkTiming();
         if (FILE* f = std::fopen(out.c_str(), "rb")) {
             std::fseek(f, 0, SEEK_END);
             bytes = std::ftell(f);
@@ -124,13 +111,11 @@ int BenchSaveRun(int argc, char** argv) {
         }
         unlink(out.c_str());
         if (bytes <= 0 || script.Shown().size() != 1) {
-            std::fprintf(stderr, "save-run: nothing saved%s%s\n",
-                         script.Shown().size() > 1 ? ": " : "",
+            std::fprintf(stderr, "save: nothing saved%s%s\n", script.Shown().size() > 1 ? ": " : "",
                          script.Shown().size() > 1 ? script.Last().text.toStdString().c_str() : "");
         }
     } else if (HoldGdiPlusBitmap(CaptureFramedPixels())) {
-        peak.Reset();
-        const auto t0 = Clock::now();
+        bench::RestartWorkTiming();
         if (format == "jpg") {
             const codec::JpegFit fit =
                 codec::FitJpegQuality(*GdiPlusState.bitmap, CaptureFrame.jpgTargetBytes, 0);
@@ -140,16 +125,15 @@ int BenchSaveRun(int argc, char** argv) {
             bytes = static_cast<long long>(
                 EncodeGdiPlusBitmap(format == "png" ? kEncoderPng : kEncoderBmp, 0, false).size());
         }
-        ms = MsSince(t0);
-        peakMb = peak.AddedMb();
+        bench::EndWorkTiming();
     }
     rmdir(folder);
-    if (bytes <= 0) return 1;
+    if (bytes <= 0) return false;
     std::printf("frame %d x %d in a %d x %d view, zoom %.4f\n", CaptureFrame.width,
                 CaptureFrame.height, gui::Width(ui.可视画板), gui::Height(ui.可视画板),
                 PictureView.zoom);
-    std::printf("took %.3f ms peak %.1f MB %lld bytes quality %d\n", ms, peakMb, bytes, quality);
-    return 0;
+    std::printf("saved %lld bytes quality %d\n", bytes, quality);
+    return true;
 }
 
 int BenchSave(int argc, char** argv) {
@@ -197,8 +181,8 @@ int BenchSave(int argc, char** argv) {
             std::printf("%s: FAILED, no run saved a file\n", f.format);
             continue;
         }
-        const Spread s = SpreadOf(saves), e = SpreadOf(encodes);
-        const Spread sp = SpreadOf(savePeaks), ep = SpreadOf(encodePeaks);
+        const bench::Spread s = bench::SpreadOf(saves), e = bench::SpreadOf(encodes);
+        const bench::Spread sp = bench::SpreadOf(savePeaks), ep = bench::SpreadOf(encodePeaks);
         std::printf("%s (%lld bytes%s), %s:\n", f.format, last.bytes,
                     last.quality >= 0 ? (", quality " + std::to_string(last.quality)).c_str() : "",
                     last.frame.c_str());

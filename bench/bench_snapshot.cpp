@@ -11,6 +11,7 @@
 
 #include "bench/bench.h"
 #include "bench/bench_camera.h"
+#include "bench/offscreen_app.h"
 #include "camera/camera_window.h"
 #include "camera/records.h"
 #include "platform/gui/fatal.h"
@@ -19,10 +20,8 @@
 
 int BenchSnapshot(int argc, char** argv) {
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 20;
-    benchcamera::UseLiveSourceOffscreen();
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    gui::Application app(qtArgc, qtArgv);
+    benchcamera::UseTestPatternUnlessChosen();
+    bench::OffscreenApp app(argv[0]);
 
     if (!benchcamera::OpenCameraOnLiveSource()) return 1;
     std::vector<double> ms;
@@ -39,10 +38,10 @@ int BenchSnapshot(int argc, char** argv) {
         }
     }
     Camera().window->CloseFromCode();
-    const double median = benchcamera::Percentile(ms, 0.5);
+    const double median = bench::Percentile(ms, 0.5);
     std::printf("snapshot of 1280x720 live video (412x309 as shown), %d clicks\n", runs);
     std::printf("  click to MainWindow showing it  median %.2f ms, max %.2f ms\n", median,
-                benchcamera::Percentile(ms, 1.0));
+                bench::Percentile(ms, 1.0));
     std::printf("  median / frame period (33.3 ms) %.2f (goal <= 1)\n",
                 median / benchcamera::kFramePeriodMs);
     return 0;

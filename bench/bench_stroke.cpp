@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/bench_photo.h"
 #include "bench/offscreen_app.h"
 #include "codec/picture_qimage.h"
 #include "platform/gui/fatal.h"
@@ -25,29 +26,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kViewWidth = 1000;
 constexpr int kViewHeight = 800;
 
-template <class F>
-double Ms(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+using bench::TimeMs;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+double Median(const std::vector<double>& v) { return bench::Percentile(v, 0.5); }
 
 void ShowFitted(const QImage& picture) {
-    PictureView.pictureHandle = picture;
-    PictureView.hasPicture = 1;
-    PictureView.hScrollFraction = 0.5;
-    PictureView.vScrollFraction = 0.5;
-    FitZoomToView();
+    bench::ShowPictureFitted(picture);
     RebuildView();
 }
 
@@ -60,7 +47,8 @@ int BenchStroke(int argc, char** argv) {
 
     imaging::Image decoded;
     std::vector<double> decodes;
-    for (int i = 0; i < 5; ++i) decodes.push_back(Ms([&] { decoded = imaging::DecodeFile(path); }));
+    for (int i = 0; i < 5; ++i)
+        decodes.push_back(TimeMs([&] { decoded = imaging::DecodeFile(path); }));
     if (decoded.empty()) {
         std::fprintf(stderr, "pelmaro-bench: %s is no picture we can read\n", path);
         return 1;
@@ -80,7 +68,7 @@ int BenchStroke(int argc, char** argv) {
     QImage target(source.size(), source.format());
     std::vector<double> copies;
     for (int i = 0; i < 200; ++i) {
-        copies.push_back(Ms([&] {
+        copies.push_back(TimeMs([&] {
             for (int y = 0; y < source.height(); ++y)
                 std::memcpy(target.scanLine(y), source.constScanLine(y),
                             size_t(source.bytesPerLine()));
@@ -95,7 +83,7 @@ int BenchStroke(int argc, char** argv) {
     OnViewPanelMouseDown(100, 100, 0);
     for (int i = 1; i <= 400; ++i) {
         const int x = 100 + (i * 7) % 800, y = 100 + (i * 3) % 600;
-        moves.push_back(Ms([&] { OnViewPanelMouseMove(x, y, 0); }));
+        moves.push_back(TimeMs([&] { OnViewPanelMouseMove(x, y, 0); }));
     }
     const double moveMs = Median(moves);
 
@@ -104,7 +92,7 @@ int BenchStroke(int argc, char** argv) {
     for (int i = 0; i < 7; ++i) {
         ShowFitted(picture);
         OnViewPanelMouseMove(300, 300, 0);
-        commits.push_back(Ms([] { OnViewPanelMouseUp(300, 300, 0); }));
+        commits.push_back(TimeMs([] { OnViewPanelMouseUp(300, 300, 0); }));
         PictureView.leftButtonHeld = 1;
     }
     PictureView.leftButtonHeld = 0;
@@ -121,7 +109,7 @@ int BenchStroke(int argc, char** argv) {
     for (int i = 0; i < 7; ++i) {
         OnViewPanelMouseDown(200 + i * 20, 200, 0);
         OnViewPanelMouseMove(400 + i * 20, 500, 0);
-        zoomOneCommits.push_back(Ms([&] { OnViewPanelMouseUp(400 + i * 20, 500, 0); }));
+        zoomOneCommits.push_back(TimeMs([&] { OnViewPanelMouseUp(400 + i * 20, 500, 0); }));
     }
     const double zoomOneMs = Median(zoomOneCommits);
     const bool zoomOneOk =

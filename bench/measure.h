@@ -10,20 +10,21 @@
 //   pelmaro-bench (the same executable, exec'd again through the launcher) that does only
 //   that work: it reads its file, decodes, holds what the program holds. Its peak is that
 //   whole process's, like the baseline's, and its wall and CPU times are those of the work
-//   alone, timed inside it.
+//   alone, timed inside it. Its addedMb is what the work added to the peak after it had
+//   prepared (RestartWorkTiming): the high-water mark, reset there, less what was resident.
+//   An environment change and the worker's standard output are there for work that needs
+//   them (a window on a real X server; what the work saw beside its cost).
 // - CostInChild (a forked copy of the benchmark) is for timings only: a fork shares the
 //   parent's pages and reuses its heap, so its memory figure undercounts (a file buffer the
 //   parent had once allocated is not counted). Its peakMb is kept for old callers.
 #pragma once
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +33,15 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/process.h"
 
 namespace bench {
 
 struct Cost {
     double wallMs = 0;
     double cpuMs = 0;
-    double peakMb = 0;  // peak resident memory of the whole process (CostInChild: added)
+    double peakMb = 0;   // peak resident memory of the whole process (CostInChild: added)
+    double addedMb = 0;  // CostInFreshProcess: the peak the work added once it had prepared
     bool ok = false;
 
     // The best of each column over runs, column by column.
@@ -52,6 +54,7 @@ struct Cost {
         wallMs = std::min(wallMs, c.wallMs);
         cpuMs = std::min(cpuMs, c.cpuMs);
         peakMb = std::min(peakMb, c.peakMb);
+        addedMb = std::min(addedMb, c.addedMb);
     }
 };
 
@@ -77,6 +80,24 @@ inline long StatusKb(const char* field) {
     return kb;
 }
 
+// The peak resident memory added from Start() on, in MB: the high-water mark, reset at the
+// start, less what was resident then.
+class PeakAdded {
+public:
+    void Start() {
+        const int clear = open("/proc/self/clear_refs", O_WRONLY);
+        if (clear >= 0) {
+            (void)!write(clear, "5", 1);  // resets the high-water mark
+            close(clear);
+        }
+        startKb_ = StatusKb("VmRSS");
+    }
+    double Mb() const { return (StatusKb("VmHWM") - startKb_) / 1024.0; }
+
+private:
+    long startKb_ = 0;
+};
+
 // Runs f() in a forked child: for timings. The peak is the child's high-water mark less what
 // it had resident when it started; it undercounts whatever f() got from heap the parent had
 // already made resident, so memory figures come from CostInFreshProcess.
@@ -93,12 +114,8 @@ Cost CostInChild(F&& f) {
     }
     if (pid == 0) {
         close(pipeFds[0]);
-        const int clear = open("/proc/self/clear_refs", O_WRONLY);
-        if (clear >= 0) {
-            (void)!write(clear, "5", 1);  // resets the high-water mark
-            close(clear);
-        }
-        const long startKb = StatusKb("VmRSS");
+        PeakAdded added;
+        added.Start();
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = f();
         Cost c;
@@ -107,7 +124,7 @@ Cost CostInChild(F&& f) {
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
         c.cpuMs = CpuMs(u);
-        c.peakMb = (StatusKb("VmHWM") - startKb) / 1024.0;
+        c.peakMb = added.Mb();
         c.ok = ok;
         (void)!write(pipeFds[1], &c, sizeof c);
         _exit(0);
@@ -123,13 +140,6 @@ Cost CostInChild(F&& f) {
 
 namespace detail {
 
-inline std::string SelfPath() {
-    std::string path(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    path.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return path;
-}
-
 // The launcher beside the running executable.
 inline std::string LauncherPath() {
     const std::string self = SelfPath();
@@ -138,68 +148,47 @@ inline std::string LauncherPath() {
            "pelmaro-bench-launch";
 }
 
-inline std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
+// A pipe whose reading end stays the bench's and whose writing end the program inherits.
+struct ReportPipe {
+    int fds[2] = {-1, -1};
+    bool Open() { return pipe2(fds, O_CLOEXEC) == 0 && fcntl(fds[1], F_SETFD, 0) == 0; }
+    ~ReportPipe() {
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
     }
-    return text;
-}
+    void CloseWritingEnd() {
+        close(fds[1]);
+        fds[1] = -1;
+    }
+};
 
-// Runs `args` through the launcher. The launcher's line goes to `launcherLine`; the worker's
-// own report (work timings), when `workerReport` is given, comes through a second pipe whose
-// descriptor the worker finds in PELMARO_BENCH_REPORT_FD.
-inline bool Launch(const std::vector<std::string>& args, const std::string& outputPath,
-                   std::string& launcherLine, std::string* workerReport) {
-    int launcherPipe[2], workerPipe[2] = {-1, -1};
-    if (pipe(launcherPipe) != 0) return false;
-    if (workerReport && pipe(workerPipe) != 0) {
-        close(launcherPipe[0]);
-        close(launcherPipe[1]);
-        return false;
-    }
-    std::vector<std::string> all = {LauncherPath(), std::to_string(launcherPipe[1])};
+// Runs `args` through the launcher with the environment changed by `options.env` and the
+// standard output as `options` says (read to its end into *output when readOutput is set).
+// The launcher's line goes to `launcherLine`; the worker's own report (work timings), when
+// `workerReport` is given, comes through a second pipe whose descriptor the worker finds in
+// PELMARO_BENCH_REPORT_FD.
+inline bool Launch(const std::vector<std::string>& args, ProcessOptions options,
+                   std::string& launcherLine, std::string* workerReport,
+                   std::string* output = nullptr) {
+    ReportPipe launcherPipe, workerPipe;
+    if (!launcherPipe.Open() || (workerReport && !workerPipe.Open())) return false;
+    std::vector<std::string> all = {std::to_string(launcherPipe.fds[1])};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "PELMARO_BENCH_REPORT_FD=", 24) != 0) env.emplace_back(*e);
+    options.env.push_back(workerReport
+                              ? "PELMARO_BENCH_REPORT_FD=" + std::to_string(workerPipe.fds[1])
+                              : "PELMARO_BENCH_REPORT_FD");
+    Process launcher(LauncherPath(), all, options);
+    launcherPipe.CloseWritingEnd();
+    if (workerReport) workerPipe.CloseWritingEnd();
+    if (!launcher.running()) return false;
+    // Its output first: what the two report is one short line each, which waits in its pipe.
+    if (options.readOutput) {
+        const std::string text = launcher.ReadOutput();
+        if (output) *output = text;
     }
-    if (workerReport) env.push_back("PELMARO_BENCH_REPORT_FD=" + std::to_string(workerPipe[1]));
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, launcherPipe[0]);
-    if (workerReport) posix_spawn_file_actions_addclose(&actions, workerPipe[0]);
-    if (!outputPath.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(launcherPipe[1]);
-    if (workerReport) close(workerPipe[1]);
-    if (rc == 0) {
-        if (workerReport) *workerReport = ReadAll(workerPipe[0]);
-        launcherLine = ReadAll(launcherPipe[0]);
-    }
-    close(launcherPipe[0]);
-    if (workerReport) close(workerPipe[0]);
-    if (rc != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (workerReport) *workerReport = ReadAll(workerPipe.fds[0]);
+    launcherLine = ReadAll(launcherPipe.fds[0]);
+    return launcher.Wait();
 }
 
 // The launcher's line as a cost: exit status 0 makes it ok; the peak and the times are the
@@ -222,10 +211,15 @@ inline Cost CostOfLine(const std::string& line) {
 
 using Work = bool (*)(const std::vector<std::string>& args);
 
-// Where the timing of the work in this fresh process starts.
+// Where the timing of the work in this fresh process starts, and what it came to when the
+// work ended it early (EndWorkTiming).
 struct WorkClock {
     std::chrono::steady_clock::time_point start;
     rusage usage{};
+    PeakAdded added;
+    long peakBeforeKb = 0;  // the high-water mark that starting `added` reset
+    bool ended = false;
+    double wallMs = 0, cpuMs = 0, addedMb = 0;
 };
 inline WorkClock& Clock() {
     static WorkClock clock;
@@ -244,7 +238,9 @@ inline std::map<std::string, Work>& Works() {
 inline Cost CostOfProgram(const std::vector<std::string>& args,
                           const std::string& outputPath = std::string()) {
     std::string line;
-    if (!detail::Launch(args, outputPath, line, nullptr)) return Cost{};
+    ProcessOptions options;
+    options.outputPath = outputPath;
+    if (!detail::Launch(args, options, line, nullptr)) return Cost{};
     return detail::CostOfLine(line);
 }
 
@@ -262,30 +258,67 @@ struct WorkRegistration {
     static bool BenchWork_##name([[maybe_unused]] const std::vector<std::string>& args)
 
 // Inside a piece of work: the timing starts again now, so that what the work had to prepare
-// (reading and decoding the picture it works on) is not timed. Its memory still counts, as it
-// does in the program, which holds the picture too.
+// (reading and decoding the picture it works on) is not timed. Its memory still counts in the
+// whole peak, as it does in the program, which holds the picture too; the added peak starts
+// here.
 inline void RestartWorkTiming() {
-    getrusage(RUSAGE_SELF, &detail::Clock().usage);
-    detail::Clock().start = std::chrono::steady_clock::now();
+    detail::WorkClock& clock = detail::Clock();
+    clock.peakBeforeKb = std::max(clock.peakBeforeKb, StatusKb("VmHWM"));
+    clock.added.Start();
+    getrusage(RUSAGE_SELF, &clock.usage);
+    clock.start = std::chrono::steady_clock::now();
+}
+
+// Inside a piece of work: the timing ends now, so that what the work does after it (checking
+// its result, measuring a part of it alone) is not timed.
+inline void EndWorkTiming() {
+    detail::WorkClock& clock = detail::Clock();
+    clock.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clock.start)
+            .count();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    clock.cpuMs = CpuMs(after) - CpuMs(clock.usage);
+    clock.addedMb = clock.added.Mb();
+    clock.ended = true;
 }
 
 // The hidden subcommand of pelmaro-bench that a fresh process runs.
 inline constexpr const char* kWorkCommand = "--measured-work";
 
+// How a fresh process is started beyond its work's name and arguments.
+struct FreshProcess {
+    std::vector<std::string> env = {};  // changes: "NAME=value" replaces or adds, "NAME" removes
+    std::string* output = nullptr;      // when given, the worker's standard output goes here
+};
+
 // Runs the registered work `name` in a fresh pelmaro-bench of its own that does nothing else.
 // Wall and CPU time are the work's alone; the peak is the whole process's (the program's
-// libraries included, as for any program; print PeakOfNothing() beside it to show that part).
-inline Cost CostInFreshProcess(const std::string& name, const std::vector<std::string>& args = {}) {
-    std::vector<std::string> all = {detail::SelfPath(), kWorkCommand, name};
+// libraries included, as for any program; print PeakOfNothing() beside it to show that part);
+// addedMb is what the work added to it from RestartWorkTiming on.
+inline Cost CostInFreshProcess(const std::string& name, const std::vector<std::string>& args = {},
+                               const FreshProcess& how = {}) {
+    std::vector<std::string> all = {SelfPath(), kWorkCommand, name};
     all.insert(all.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.env = how.env;
+    options.readOutput = how.output != nullptr;
     std::string line, report;
-    if (!detail::Launch(all, std::string(), line, &report)) return Cost{};
+    if (!detail::Launch(all, options, line, &report, how.output)) return Cost{};
     Cost cost = detail::CostOfLine(line);
-    double wallMs = 0, cpuMs = 0;
+    double wallMs = 0, cpuMs = 0, addedMb = 0;
+    long peakBeforeKb = 0;
     int ok = 0;
-    if (std::sscanf(report.c_str(), "%lf %lf %d", &wallMs, &cpuMs, &ok) != 3) return Cost{};
+    if (std::sscanf(report.c_str(), "%lf %lf %d %lf %ld", &wallMs, &cpuMs, &ok, &addedMb,
+                    &peakBeforeKb) != 5) {
+        return Cost{};
+    }
     cost.wallMs = wallMs;
     cost.cpuMs = cpuMs;
+    cost.addedMb = addedMb;
+    // Starting the added peak reset the kernel's high-water mark, which the launcher's figure
+    // comes from: the peak before it is the worker's own word.
+    cost.peakMb = std::max(cost.peakMb, peakBeforeKb / 1024.0);
     cost.ok = cost.ok && ok == 1;
     return cost;
 }
@@ -310,16 +343,13 @@ inline int RunMeasuredWork(int argc, char** argv) {
     const std::vector<std::string> args(argv + 3, argv + argc);
     RestartWorkTiming();
     const bool ok = found->second(args);
-    const double wallMs = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - detail::Clock().start)
-                              .count();
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    const rusage& before = detail::Clock().usage;
+    const detail::WorkClock& clock = detail::Clock();
+    if (!clock.ended) EndWorkTiming();
+    std::fflush(stdout);
     if (const char* fd = std::getenv("PELMARO_BENCH_REPORT_FD")) {
-        char line[128];
-        const int n = std::snprintf(line, sizeof line, "%.3f %.3f %d\n", wallMs,
-                                    CpuMs(after) - CpuMs(before), ok ? 1 : 0);
+        char line[160];
+        const int n = std::snprintf(line, sizeof line, "%.3f %.3f %d %.3f %ld\n", clock.wallMs,
+                                    clock.cpuMs, ok ? 1 : 0, clock.addedMb, clock.peakBeforeKb);
         if (n > 0) (void)!write(std::atoi(fd), line, static_cast<size_t>(n));
     }
     return ok ? 0 : 1;

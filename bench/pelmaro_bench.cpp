@@ -34,10 +34,8 @@ int main(int argc, char** argv) {
         {"rotate", BenchRotate, "rotate FILE"},
         {"paste", BenchPaste, "paste FILE [RUNS]"},
         {"save", BenchSave, "save FILE [WIDTH HEIGHT TARGET_KB RUNS]"},
-        // Run by the benches above in processes of their own; not listed.
+        // Run by the bench above in a process of its own; not listed.
         {"paste-owner", BenchPasteOwner, nullptr},
-        {"paste-run", BenchPasteRun, nullptr},
-        {"save-run", BenchSaveRun, nullptr},
     };
     if (argc >= 2) {
         for (const Command& c : commands) {

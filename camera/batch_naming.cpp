@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,8 @@ std::string SafeNameStem(std::string_view name, size_t reservedBytes) {
         const unsigned char c = static_cast<unsigned char>(ch);
         safe.push_back(c == '/' || c == '\\' || IsControl(c) ? '_' : ch);
     }
+    // File managers hide names that start with ".": such a photo would look lost.
+    if (!safe.empty() && safe.front() == '.') safe.front() = '_';
     const size_t room = reservedBytes < kMaxFileNameBytes ? kMaxFileNameBytes - reservedBytes : 0;
     return CutAtCharacter(std::move(safe), room);
 }
@@ -99,19 +102,40 @@ namespace {
 // A later search uses them while the folder's change time, inode and device are the same (a
 // folder that changed is listed again); the no-replace create guards against anything the
 // comparison cannot see.
+//
+// A change only shows in the folder's time when it falls in a later tick of the file system's
+// clock. Where that clock is coarse (FAT keeps even seconds), a photo deleted in the same tick
+// as the listing or our last write leaves the time as it was; such a listing is trusted only
+// once it was seen when the folder's time was older than a whole tick ("settled").
 struct NumberListing {
     std::string folder, prefix, format;
     dev_t device = 0;
     ino_t inode = 0;
     timespec changed{};
+    bool settled = false;
     std::vector<uint64_t> taken;  // sorted
 };
 std::mutex gListingMutex;
 NumberListing gListing;
 
+timespec WallClock() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// A folder time without nanoseconds comes from a file system that keeps whole seconds or two
+// of them (FAT, exFAT, some network shares): one change in that time cannot be told from
+// another. Finer clocks show every change between two shots.
+bool Settled(const timespec& folderTime, const timespec& seenAt) {
+    if (folderTime.tv_nsec != 0) return true;
+    constexpr time_t kCoarseTick = 2 + 1;  // FAT's two seconds, and one for a clock's rounding
+    return seenAt.tv_sec - folderTime.tv_sec >= kCoarseTick;
+}
+
 bool SameFolderState(const NumberListing& l, const struct stat& st) {
-    return l.device == st.st_dev && l.inode == st.st_ino && l.changed.tv_sec == st.st_mtim.tv_sec &&
-           l.changed.tv_nsec == st.st_mtim.tv_nsec;
+    return l.settled && l.device == st.st_dev && l.inode == st.st_ino &&
+           l.changed.tv_sec == st.st_mtim.tv_sec && l.changed.tv_nsec == st.st_mtim.tv_nsec;
 }
 
 std::vector<uint64_t> ListTakenNumbers(const std::string& folder, const std::string& prefix,
@@ -142,12 +166,14 @@ void NoteNumberWritten(const std::string& folder, const std::string& prefix,
     NumberListing& l = gListing;
     if (l.folder != folder || l.prefix != prefix || l.format != format) return;
     l.taken.insert(std::lower_bound(l.taken.begin(), l.taken.end(), number), number);
+    const timespec now = WallClock();
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
         l.folder.clear();
         return;
     }
     l.changed = st.st_mtim;
+    l.settled = Settled(st.st_mtim, now);
 }
 
 }  // namespace
@@ -158,12 +184,14 @@ uint64_t LowestFreeNumber(const std::string& folder, const std::string& prefix,
     {
         std::lock_guard<std::mutex> lock(gListingMutex);
         NumberListing& l = gListing;
+        const timespec now = WallClock();  // before the listing: what it may miss comes later
         struct stat st {};
         const bool statted = stat(folder.empty() ? "/" : folder.c_str(), &st) == 0;
         if (!statted || l.folder != folder || l.prefix != prefix || l.format != format ||
             !SameFolderState(l, st)) {
             l = NumberListing{};
             l.taken = ListTakenNumbers(folder, prefix, format);
+            l.settled = statted && Settled(st.st_mtim, now);
             if (statted) {
                 l.folder = folder;
                 l.prefix = prefix;
@@ -187,7 +215,7 @@ std::string FirstFreeSuffixedName(const std::string& folder, const std::string& 
                                   const std::string& format) {
     for (uint64_t i = 0;; ++i) {
         std::string name = SuffixedName(base, i, format);
-        if (!FileExists(PathInFolder(folder, name))) return name;
+        if (!NameTaken(PathInFolder(folder, name))) return name;
     }
 }
 
@@ -238,7 +266,7 @@ PhotoWrite CreateBatchPhoto(const BatchPhotoTarget& target, const imaging::Bytes
             return result;
         }
         const int error = errno;
-        if (!FileExists(result.path)) {
+        if (!NameTaken(result.path)) {
             result.reason = WriteFailureReason(result.path, error, bytes.size());
             return result;
         }
@@ -278,5 +306,7 @@ BatchPhotoTarget NamedPhotoTarget(const std::string& folder, std::string_view ba
     t.rule = BatchPhotoTarget::Rule::Suffixed;
     t.format = format;
     t.stem = SafeNameStem(base, kSuffixReserve + format.size());
+    // An empty name would leave the format alone (".JPG"), a name file managers hide.
+    if (t.stem.empty()) t.stem = "_";
     return t;
 }

@@ -4,8 +4,11 @@
 //
 // A folder is given as stored (no trailing "/", except the root "/"). Every name built here
 // is a single path component of at most 255 bytes: "/" and "\" and control characters of a
-// name from outside become "_", a long name is cut at a character boundary with its ending
-// (number, "—i" suffix, format) kept, and "." or ".." never come out as a name.
+// name from outside become "_", and so does a leading "." (file managers hide such names); a
+// long name is cut at a character boundary with its ending (number, "—i" suffix, format) kept.
+//
+// A name counts as taken when anything has it, a dangling symbolic link included (NameTaken):
+// the search for a free name and the no-replace create ask the same question.
 #pragma once
 
 #include <QDateTime>
@@ -25,8 +28,8 @@ std::string SequenceNumberText(uint64_t number);
 /// ("2024-3-7 8-5-9").
 std::string ShotTimeName(const QDateTime& time);
 
-/// A name from outside made safe as the start of one file name: separators ("/", "\") and
-/// control characters (NUL included) become "_", and the text is cut at a UTF-8 character
+/// A name from outside made safe as the start of one file name: separators ("/", "\"),
+/// control characters (NUL included) and a leading "." become "_", and the text is cut at a UTF-8 character
 /// boundary so that `reservedBytes` more bytes still fit within kMaxFileNameBytes.
 std::string SafeNameStem(std::string_view name, size_t reservedBytes);
 
@@ -83,6 +86,6 @@ BatchPhotoTarget BuildBatchPhotoPath(int namingMode, const std::string& saveDir,
                                      const QDateTime& shotTime, const std::string& cellText);
 
 /// A name typed or read from outside, as a target in the folder: base + format, then with
-/// "—i".
+/// "—i". An empty base becomes "_" ("_.JPG"), never a name of the format alone.
 BatchPhotoTarget NamedPhotoTarget(const std::string& folder, std::string_view base,
                                   const std::string& format);

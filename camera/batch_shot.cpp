@@ -1,8 +1,10 @@
 // The batch shot: the live picture inside the batch frame, encoded in the batch format and
-// written into the save folder under the naming mode's name, never over another file.
+// written into the save folder under the naming mode's name, never over another file. The
+// shutter sounds once the photo is written.
 #include <QFile>
 #include <QString>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "camera/batch_calls.h"
@@ -57,6 +59,28 @@ imaging::Bytes EncodeShot(const std::string& format, double jpgTargetBytes) {
     return fit.bytes;
 }
 
+// The shutter, not waited for; it sounds only for a photo that was written, so a shot that
+// saved nothing is never taken for one.
+void Shutter() {
+    if (BatchSettings.shutterSound == 1) PlayShutterSound();
+}
+
+// The camera window's device still delivers (a capture seam of a test counts as connected).
+bool CameraStillConnected() {
+    if (g_capture || !CameraWindowLoaded()) return true;
+    return Camera().视频设备1->Connected();
+}
+
+void RescueAtExit() { SavePendingPhotoUnnamed(); }
+
+// Whatever way the program ends (the end of main included, without MainWindow's close), a
+// photo waiting for its name is moved into the save folder before the temporary folder goes:
+// registered after that folder's own removal, this runs before it.
+void SavePendingPhotoAtExit() {
+    static const bool registered = std::atexit(RescueAtExit) == 0;
+    (void)registered;
+}
+
 void TellWriteFailure(const PhotoWrite& w) {
     Tell(QStringLiteral("无法写入照片文件：\r\n%1\r\n%2\r\n这张照片没有保存。")
              .arg(QString::fromStdString(w.path), QString::fromStdString(w.reason)));
@@ -109,19 +133,26 @@ void TakeBatchShot() {
             Tell(QStringLiteral("无法建立临时文件夹，没有拍照。"));
             return;
         }
+        // The photo of a dialog closed with its close box is kept, not written over.
+        SavePendingPhotoUnnamed();
         BatchSession.pendingPhotoPath = temp + "临时C" + s.format;
+        SavePendingPhotoAtExit();
     } else {
         target = BuildBatchPhotoPath(s.namingMode, s.saveDir, s.customPrefix, s.format, ShotTime(),
                                      ExcelNaming.cellText);
     }
-    // 3. The shutter, not waited for.
-    if (s.shutterSound == 1) PlayShutterSound();
-
-    // 4. The picture inside the batch frame, exactly the output size.
+    // 3. The picture inside the batch frame, exactly the output size.
     const OutputSize out = CurrentOutputSize();
     const QImage shot = CaptureFrameImage(out.width, out.height);
     if (shot.isNull() || shot.width() != out.width || shot.height() != out.height) {
-        Tell(QStringLiteral("摄像头还没有画面，没有保存任何文件。"));
+        if (!CameraStillConnected()) {
+            // The retry button has taken the shoot button's place (VideoDevice::Stopped).
+            Tell(
+                QStringLiteral("摄像头已停止工作（可能已被拔出或被别的程序占用），没有保存任何"
+                               "文件。\r\n请检查摄像头的连接后按“重 试”。"));
+        } else {
+            Tell(QStringLiteral("摄像头还没有画面，没有保存任何文件。"));
+        }
         return;
     }
     CreateGdiPlusBitmap(gui::BmpFileOf(shot));
@@ -130,7 +161,7 @@ void TakeBatchShot() {
     const imaging::Bytes bytes = EncodeShot(s.format, out.jpgTargetBytes);
     if (bytes.empty()) return;
 
-    // 6. The write, then 7. the follow-up, only for a photo that is there.
+    // 6. The write, then the shutter and 7. the follow-up, only for a photo that is there.
     if (askName) {
         if (!WriteFileAtomically(BatchSession.pendingPhotoPath, bytes)) {
             PhotoWrite w;
@@ -139,6 +170,7 @@ void TakeBatchShot() {
             TellWriteFailure(w);
             return;
         }
+        Shutter();
         LoadPhotoNameDialog();
         return;
     }
@@ -147,5 +179,6 @@ void TakeBatchShot() {
         TellWriteFailure(written);
         return;
     }
+    Shutter();
     if (s.namingMode == 4) StepToNextSheetRowAfterShot();
 }

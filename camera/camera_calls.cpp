@@ -2,16 +2,22 @@
 
 #include "camera/batch_settings_file.h"
 #include "camera/camera_window.h"
+#include "camera/photo_name_dialog.h"
 #include "camera/records.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 void StartCameraSide() {
     CameraPreview.videoAspect = 0.75;
     ReadBatchSettings();
+    // Photos a killed run left waiting for their names come into the save folder.
+    RescuePhotosOfEndedRuns(TemporaryBase());
 }
 
 void StopCameraSide() {
     if (CameraPreview.windowOpen == 1) SwitchCameraPreviewOff();
+    // A photo still waiting for its name is not lost with the temporary folder.
+    SavePendingPhotoUnnamed();
 }
 
 void OnOutputSizeChanged(FrameSide changed, int32_t width, int32_t height,

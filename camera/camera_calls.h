@@ -12,7 +12,8 @@ enum class FrameSide { None, Width, Height };
 /// Start-up: the camera's aspect is taken as 4:3 until measured, and the batch settings are
 /// read from the settings file.
 void StartCameraSide();
-/// Shut-down: the live preview is switched off when CameraWindow is open.
+/// Shut-down: the live preview is switched off when CameraWindow is open, and a photo still
+/// waiting for its name is moved into the save folder (SavePendingPhotoUnnamed).
 void StopCameraSide();
 
 /// 文件 → 拍摄 and the toolbar's camera button: opens CameraWindow, or activates it when it is

@@ -62,6 +62,9 @@ void WireEvents(CameraWindow* w) {
     gui::OnClicked(ui.拍照按钮, OnShootButtonClick);
     gui::OnKeyDown(ui.拍照按钮, OnShootButtonKeyDown);
     gui::OnClicked(ui.批量速拍选择框, OnBatchModeCheckToggled);
+    // A camera that stops (unplugged, its source ended) gives the retry state, in batch mode as
+    // in single mode.
+    QObject::connect(ui.视频设备1, &capture::VideoDevice::Stopped, w, OnCameraStopped);
 
     // The batch frame's arrow pad and its timer.
     LeftDown(ui.拍图上移按钮, OnPreviewUpButtonMouseDown);
@@ -159,7 +162,12 @@ VideoArea SizeCameraWindowForFrame(FrameSide changed, int32_t frameWidth, int32_
 bool ConnectLastDriver() {
     capture::VideoDevice* video = g_ui.视频设备1;
     video->ConnectDriver(video->DriverCount());
-    return video->CurrentDriver() >= 1;
+    // The device's own state: a failed connect leaves the old driver number behind.
+    return video->Connected();
+}
+
+void OnCameraStopped() {
+    if (CameraWindowLoaded()) ShowConnectionState(false);
 }
 
 void ShowConnectionState(bool connected) {

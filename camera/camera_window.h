@@ -62,8 +62,10 @@ bool OnShootButtonKeyDown(int key, int modifiers);
 /// The size of the current frame gives CameraPreview.videoAspect; a change lays the window out
 /// again at its width.
 void MeasureVideoAspect();
-/// Asks VideoDevice for the last installed driver; true when one is connected.
+/// Asks VideoDevice for the last installed driver; true when the device is connected now.
 bool ConnectLastDriver();
+/// The camera stopped delivering (VideoDevice::Stopped): the no-camera state and "重 试".
+void OnCameraStopped();
 /// The controls of the state found: connected (video, dialog buttons, batch-mode box, the
 /// batch controls while batch mode is on, preview at 60 ms) or the no-camera labels and "重 试".
 void ShowConnectionState(bool connected);

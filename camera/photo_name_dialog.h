@@ -43,3 +43,25 @@ std::string TrimPhotoName(std::string_view typed);
 /// The name with every ".bmp", ".jpg" and ".gif" (any letter case, anywhere) removed, one
 /// extension after the other in `order`.
 std::string PhotoBaseName(std::string_view name, const ExtensionRemovalOrder& order);
+
+// The name a photo takes when the program ends while it waits for its name ("—i" follows
+// when taken).
+inline constexpr const char* kUnnamedPhotoName = "未命名照片";
+
+/// The photo waiting for its name (BatchSession.pendingPhotoPath), if its temporary file is
+/// there, moved into the save folder (else the home folder) under the first free of
+/// kUnnamedPhotoName + format, "—1", … with a no-replace create; its path, or empty when
+/// there was none or it could not be moved (then it stays where it is). Run before the
+/// private temporary folder goes at every end of the program, and before a new mode-3 shot
+/// would write over a photo whose dialog was closed with its close box.
+std::string SavePendingPhotoUnnamed();
+/// The same for a photo temporary at `photoPath` (its extension gives the format), into the
+/// save folder and, with homeToo, the home folder when the save folder cannot take it.
+std::string RescueUnnamedPhoto(const std::string& photoPath, bool homeToo);
+
+/// Start-up: the photos that killed runs of the program left waiting for their names in their
+/// temporary folders under `tempBase` ("pelmaro-<pid>-…" folders of ours whose run has ended,
+/// as the removal of leftovers judges it) are moved into the save folder as RescueUnnamedPhoto
+/// does; the number moved. Without a save folder they stay where they are (the removal of
+/// leftovers keeps a folder that still holds such a photo). Runs before that removal.
+int RescuePhotosOfEndedRuns(const std::string& tempBase);

@@ -83,7 +83,7 @@ bool FakeBackend::Connect(int index, const std::optional<VideoFormat>& format) {
     ++connectCount;
     Disconnect();
     if (refusing_ || vanished_ || index < 0 || index >= static_cast<int>(descriptions_.size()) ||
-        descriptions_[index].empty()) {
+        descriptions_[index].empty() || (format && refusedFormat_ && *format == *refusedFormat_)) {
         return false;
     }
     connectedIndex = index;

@@ -109,8 +109,12 @@ public:
     void SetRefusing(bool refusing) { refusing_ = refusing; }
     // The picture every later frame shows (a test pattern of 640 × 480 until set).
     void SetPicture(const QImage& picture);
-    // The device goes away: no frames from now on, Connected() false.
+    // The device goes away: no frames from now on, Connected() false, every connect refused.
     void Vanish();
+    // The device is back (plugged in again): connects succeed again.
+    void Reappear() { vanished_ = false; }
+    // A connect asking for this format fails (the device refuses it); others still succeed.
+    void SetRefusedFormat(std::optional<VideoFormat> format) { refusedFormat_ = std::move(format); }
     void SetFormats(std::vector<VideoFormat> formats) { formats_ = std::move(formats); }
     void SetControls(std::vector<DeviceControl> controls) { controls_ = std::move(controls); }
 
@@ -137,6 +141,7 @@ private:
     QImage picture_;
     bool refusing_ = false;
     bool vanished_ = false;
+    std::optional<VideoFormat> refusedFormat_;
     bool installed_ = false;
     Backend* previous_ = nullptr;
     uint64_t serial_ = 0;

@@ -53,6 +53,7 @@ bool VideoDevice::Connected() {
         shown_ = Frame{};
         rendered_ = QImage();
         update();
+        emit Stopped();
     }
     return connected_;
 }

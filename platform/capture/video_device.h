@@ -6,7 +6,9 @@
 // current driver number becomes n on success and stays as it was on failure (-1 while nothing
 // has been connected since the control was made). The picture the control shows is rendered
 // from the frame itself, and RenderedFrame gives exactly that picture, so nothing lying over the
-// control on the screen can get into it. A driver that fails or goes away stops the preview.
+// control on the screen can get into it. A driver that fails or goes away (unplugged, its
+// source ended) stops the preview, drops its last picture and raises Stopped() once, whichever
+// call noticed it: the preview's own tick or a caller asking for a frame.
 #pragma once
 
 #include <QImage>
@@ -51,13 +53,17 @@ public:
     // shows it from now on. Null when there is none.
     QImage RenderedFrame();
 
-    // Disconnects the driver.
+    // Disconnects the driver (raises no Stopped()).
     void Release();
 
     // Called at each preview tick with the age (ns) of the frame shown; for measurements.
     void SetTickObserver(std::function<void(int64_t ageNs)> observer) {
         observer_ = std::move(observer);
     }
+
+signals:
+    // The connected driver failed or went away; the control shows black from now on.
+    void Stopped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <random>
@@ -419,45 +420,93 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     return WriteFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), failure);
 }
-bool CreateNewFileExclusive(const std::string& path, std::string_view bytes) {
-    if (path.empty() || path.back() == '/') return false;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return false;
+namespace {
 
-    // The bytes go whole into a temporary file first, which then takes the name only if the
-    // name is still free, so nobody ever sees a half-written photo and nothing is replaced.
-    const std::string tempPath = WriteTempBeside(path, bytes, nullptr);
-    if (tempPath.empty()) return false;
-    const std::string folder = FolderOfPath(path);
-    if (renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-        SyncFolder(folder);
-        return true;
-    }
-    const int renameError = errno;
-    if (renameError != EINVAL && renameError != ENOSYS && renameError != ENOTSUP) {
-        unlink(tempPath.c_str());
-        return false;
-    }
-    // File systems without a no-replace rename: a hard link refuses an existing name too.
-    if (link(tempPath.c_str(), path.c_str()) == 0) {
-        unlink(tempPath.c_str());
-        SyncFolder(folder);
-        return true;
-    }
-    const int linkError = errno;
-    unlink(tempPath.c_str());
-    if (linkError == EEXIST) return false;
+NoReplacePublish gPublishForced = NoReplacePublish::Automatic;
+std::function<void(const std::string&)> gBeforePublish;
 
-    // Neither is supported (some removable-media file systems): create the name exclusively.
+// The file system has no such call (as opposed to: the name is taken, no permission, …).
+bool Unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Where no-replace rename and hard links are both missing (FAT, exFAT): the name is first
+// taken exclusively by an empty file of ours, then the complete temporary is renamed over
+// it. The name so only ever holds nothing or the whole file; a crash between the two steps
+// leaves it empty, never holding part of the bytes. The one thing this cannot refuse is
+// another program writing into our empty file in that moment; its bytes would be replaced.
+bool PublishOverPlaceholder(const std::string& tempPath, const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    if (ok) ok = fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (!ok) {
+    struct stat placeholder {};
+    const bool known = fstat(fd, &placeholder) == 0;
+    close(fd);
+    if (rename(tempPath.c_str(), path.c_str()) == 0) return true;
+    const int error = errno;
+    struct stat now {};
+    // Our empty file goes again, nothing that took its place.
+    if (known && lstat(path.c_str(), &now) == 0 && now.st_ino == placeholder.st_ino &&
+        now.st_dev == placeholder.st_dev && now.st_size == 0) {
         unlink(path.c_str());
+    }
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+void SetNoReplacePublishForTesting(NoReplacePublish how) { gPublishForced = how; }
+
+void SetBeforePublishForTesting(std::function<void(const std::string& path)> hook) {
+    gBeforePublish = std::move(hook);
+}
+
+bool NameTaken(const std::string& path) {
+    struct stat st;
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool CreateNewFileExclusive(const std::string& path, std::string_view bytes) {
+    if (path.empty() || path.back() == '/') {
+        errno = EINVAL;
         return false;
     }
+    if (NameTaken(path)) {
+        errno = EEXIST;
+        return false;
+    }
+    // The bytes go whole into a temporary file first, flushed, which then takes the name
+    // only if the name is still free: nobody ever sees a half-written file at the name, not
+    // even after a crash, and nothing is replaced.
+    const std::string tempPath = WriteTempBeside(path, bytes, nullptr);
+    if (tempPath.empty()) return false;
+    if (gBeforePublish) gBeforePublish(path);
+    const std::string folder = FolderOfPath(path);
+    const auto fail = [&tempPath] {
+        const int error = errno;
+        unlink(tempPath.c_str());
+        errno = error;
+        return false;
+    };
+    if (gPublishForced == NoReplacePublish::Automatic) {
+        if (renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncFolder(folder);
+            return true;
+        }
+        if (!Unsupported(errno)) return fail();
+    }
+    // Without a no-replace rename: a hard link refuses a taken name too.
+    if (gPublishForced != NoReplacePublish::WithoutLinks) {
+        if (link(tempPath.c_str(), path.c_str()) == 0) {
+            unlink(tempPath.c_str());
+            SyncFolder(folder);
+            return true;
+        }
+        // FAT answers EPERM: it has no links at all.
+        if (!Unsupported(errno) && errno != EPERM && errno != EMLINK) return fail();
+    }
+    if (!PublishOverPlaceholder(tempPath, path)) return fail();
+    SyncFolder(folder);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,10 +104,26 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 // which a crash may lose but which nobody ever sees half-written or mixed with older bytes.
 bool ReplaceScratchFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// True when anything has this name, a dangling symbolic link included (lstat): the question
+// CreateNewFileExclusive asks, and so the one a search for a free name must ask too.
+bool NameTaken(const std::string& path);
+
 // Creates a new file with these bytes, never replacing anything: false when something
-// already exists at the path or the write fails (a partly written new file is removed).
+// already has the name (errno EEXIST) or the write fails (errno says why; nothing is left).
+// The bytes are written whole and flushed to a temporary file beside it first, which then
+// takes the name with a no-replace rename; where the file system has none, with a hard link;
+// where it has no links either (FAT), over an empty file created exclusively at the name.
+// So the name never holds part of the bytes, also after a crash (at worst, an empty file).
 bool CreateNewFileExclusive(const std::string& path, std::string_view bytes);
 bool CreateNewFileExclusive(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// For tests: the publish of CreateNewFileExclusive as on a file system without a no-replace
+// rename, or without hard links either.
+enum class NoReplacePublish { Automatic, WithoutRenameNoReplace, WithoutLinks };
+void SetNoReplacePublishForTesting(NoReplacePublish how);
+// For tests: called with the final path after the temporary is written, just before it takes
+// the name (empty function: none).
+void SetBeforePublishForTesting(std::function<void(const std::string& path)> hook);
 
 // The folder part of a path, ending in "/" ("" when the path has no "/").
 std::string FolderOfPath(const std::string& path);

@@ -2,8 +2,10 @@
 // writes into folders that refuse them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -85,6 +87,8 @@ TEST(BatchNaming, NamesFollowTheModeAndTakeTheFirstFreeOne) {
          {"0001.JPG", "abc0002.JPG"},
          {"abc0001.JPG", "abc0003.JPG"}},
         {"mode 2 with an empty prefix gives mode 1's names", 2, "", ".GIF", "", {}, {"0001.GIF"}},
+        {"mode 1 takes no stored prefix", 1, "abc", ".JPG", "", {}, {"0001.JPG", "0002.JPG"}},
+        {"mode 2 prefix from outside", 2, ".x\\y", ".JPG", "", {}, {"_x_y0001.JPG"}},
         {"mode 0 names by the time, the same second gets a suffix",
          0,
          "",
@@ -94,6 +98,12 @@ TEST(BatchNaming, NamesFollowTheModeAndTakeTheFirstFreeOne) {
          {"2024-3-7 8-5-9.JPG", "2024-3-7 8-5-9—1.JPG", "2024-3-7 8-5-9—2.JPG"}},
         {"mode 4 cell text", 4, "", ".JPG", "X", {}, {"X.JPG", "X—1.JPG"}},
         {"mode 4 with X and X—1 present", 4, "", ".BMP", "X", {"X.BMP", "X—1.BMP"}, {"X—2.BMP"}},
+        // Names made from outside text: "/" and "\" become "_", and so does a leading "." (a
+        // name file managers hide).
+        {"mode 4 climbing", 4, "", ".JPG", "../../evil", {}, {"_._.._evil.JPG"}},
+        {"mode 4 backslashes", 4, "", ".JPG", "..\\..\\evil", {}, {"_._.._evil.JPG"}},
+        {"mode 4 dot-dot", 4, "", ".JPG", "..", {}, {"_..JPG", "_.—1.JPG"}},
+        {"mode 4 hidden", 4, "", ".GIF", ".hidden", {}, {"_hidden.GIF"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,6 +160,56 @@ TEST(BatchNaming, ChangesMadeBetweenShotsCountAtTheNextShot) {
     EXPECT_EQ(CreateBatchPhoto(t, kPhoto).path, folder + "/0004.JPG");
 }
 
+// A dangling symbolic link holds its name as a file does: the search and the create agree,
+// so the photo takes the next name instead of being refused.
+TEST(BatchNaming, ADanglingLinkHoldsItsName) {
+    const struct {
+        int mode;
+        const char* cellText;
+        const char* link;
+        const char* expected;
+    } cases[] = {
+        {4, "L1", "L1.JPG", "L1—1.JPG"},
+        {0, "", "2024-3-7 8-5-9.JPG", "2024-3-7 8-5-9—1.JPG"},
+        {1, "", "0001.JPG", "0002.JPG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        testsupport::ScratchDir dir("dangling");
+        const std::string folder = Folder(dir);
+        ASSERT_EQ(symlink("nowhere/gone.JPG", (folder + "/" + c.link).c_str()), 0);
+        const BatchPhotoTarget t =
+            BuildBatchPhotoPath(c.mode, folder, "", ".JPG", kShotTime, c.cellText);
+        EXPECT_EQ(FirstFreePath(t), folder + "/" + c.expected);
+        const PhotoWrite w = CreateBatchPhoto(t, kPhoto);
+        ASSERT_TRUE(w.written) << w.reason;
+        EXPECT_EQ(w.path, folder + "/" + c.expected);
+        EXPECT_FALSE(FileExists(folder + "/nowhere")) << "nothing written through the link";
+        EXPECT_TRUE(NameTaken(folder + "/" + c.link));
+    }
+}
+
+// Where the folder's time keeps whole seconds (FAT keeps two), a photo deleted in the same
+// second as the listing leaves that time as it was; its number is free again all the same.
+TEST(BatchNaming, ACoarseFolderTimeStillGivesTheLowestFreeNumber) {
+    testsupport::ScratchDir dir("coarse");
+    const std::string folder = Folder(dir);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{now.tv_sec, 0}, {now.tv_sec, 0}};  // as FAT keeps it
+    const auto coarseTime = [&] { ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0); };
+    Touch(folder, "0001.JPG");
+    Touch(folder, "0002.JPG");
+    coarseTime();
+    EXPECT_EQ(LowestFreeNumber(folder, "", ".JPG"), 3u);
+    fs::remove(folder + "/0001.JPG");
+    coarseTime();  // the same tick: the folder's time did not move
+    EXPECT_EQ(LowestFreeNumber(folder, "", ".JPG"), 1u);
+    Touch(folder, "0001.JPG");
+    coarseTime();
+    EXPECT_EQ(LowestFreeNumber(folder, "", ".JPG"), 3u);
+}
+
 TEST(BatchNaming, ShotTimeHasNoLeadingZeros) {
     EXPECT_EQ(ShotTimeName(QDateTime(QDate(2013, 1, 20), QTime(11, 45, 23))), "2013-1-20 11-45-23");
     EXPECT_EQ(ShotTimeName(kShotTime), "2024-3-7 8-5-9");
@@ -197,8 +257,8 @@ TEST(BatchNaming, HostileNamesNeverLeaveTheFolder) {
             EXPECT_LE(file.size(), kMaxFileNameBytes);
             EXPECT_EQ(file.find('/'), std::string::npos);
             EXPECT_TRUE(file.ends_with(".JPG"));
-            EXPECT_NE(file, ".");
-            EXPECT_NE(file, "..");
+            EXPECT_NE(file.front(), '.') << "a hidden name";
+            EXPECT_EQ(file.find('\\'), std::string::npos);
             EXPECT_TRUE(QString::fromStdString(file).toStdString() == file)
                 << "cut inside a character";
         }

@@ -18,6 +18,8 @@
 #include "camera/batch_settings_window.h"
 #include "camera/batch_shot.h"
 #include "camera/camera_window.h"
+#include "camera/excel_calls.h"
+#include "camera/excel_naming_window.h"
 #include "camera/photo_name_dialog.h"
 #include "camera/records.h"
 #include "platform/capture/capture.h"
@@ -124,7 +126,7 @@ TEST_F(BatchShotTest, EachPressWritesOneFramedPhotoNamedByTheMode) {
         {1, "", ".JPG", {"0001.JPG", "0002.JPG", "0003.JPG"}},
         {1, "", ".BMP", {"0001.BMP", "0002.BMP"}},
         {2, "abc", ".GIF", {"abc0001.GIF", "abc0002.GIF"}},
-        {2, "../../up", ".JPG", {".._.._up0001.JPG"}},
+        {2, "../../up", ".JPG", {"_._.._up0001.JPG"}},
     };
     SetBatchClockForTesting([] { return QDateTime(QDate(2024, 3, 7), QTime(8, 5, 9)); });
     SwitchBatchModeOn();
@@ -280,6 +282,36 @@ TEST_F(BatchShotTest, ModeThreeAsksForTheNameOfEachPhoto) {
     EXPECT_FALSE(FileExists(BatchSession.pendingPhotoPath));
 }
 
+// A photo whose name dialog was closed with its close box is not written over by the next
+// shot: it is kept in the save folder as an unnamed photo.
+TEST_F(BatchShotTest, ThePhotoOfAClosedNameDialogIsKeptWhenTheNextShotComes) {
+    SwitchBatchModeOn();
+    BatchSettings.namingMode = 3;
+    bool dialogShown = false;
+    std::vector<uint8_t> first;
+    WhenOpen(
+        PhotoNameDialogOpen, NameDialog,
+        [&first] { first = testsupport::ReadBytes(BatchSession.pendingPhotoPath); }, &dialogShown);
+    Shoot();  // closed with the close box
+    ASSERT_TRUE(dialogShown);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Files().empty());
+    fake_.SetPicture(Scene().mirrored(true, false));
+    WhenOpen(
+        PhotoNameDialogOpen, NameDialog,
+        [] {
+            PhotoNameUi().编辑框1->insert(QStringLiteral("B"));
+            QTest::keyClick(PhotoNameUi().编辑框1, Qt::Key_Return);
+        },
+        &dialogShown);
+    Shoot();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Files(), (std::set<std::string>{"未命名照片.JPG", "B.JPG"}));
+    ASSERT_GT(first.size(), 100u);
+    EXPECT_EQ(testsupport::ReadBytes(folder_ + "/未命名照片.JPG"), first);
+    EXPECT_NE(testsupport::ReadBytes(folder_ + "/B.JPG"), first);
+}
+
 TEST_F(BatchShotTest, AFolderThatRefusesTheWriteIsSaid) {
     if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs mount here";
@@ -292,6 +324,100 @@ TEST_F(BatchShotTest, AFolderThatRefusesTheWriteIsSaid) {
     EXPECT_TRUE(script.Last().text.contains(QString::fromStdString(folder_ + "/0001.JPG")));
     EXPECT_TRUE(Files().empty());
     umount2(folder_.c_str(), MNT_DETACH);
+}
+
+// A camera that stops (unplugged, its source ended) in batch mode: the window learns it, the
+// retry button takes the shoot button's place, and a shot that writes nothing is silent.
+TEST_F(BatchShotTest, ACameraThatStopsGivesTheRetryButtonAndNoSilentShots) {
+    BatchSettings.shutterSound = 1;
+    BatchSettings.namingMode = 1;
+    for (bool tickFirst : {false, true}) {
+        SCOPED_TRACE(tickFirst ? "noticed by the preview" : "noticed by the shot");
+        fake_.Reappear();
+        SwitchBatchModeOn();
+        const int clips = sound::ClipsStarted();
+        gui::DialogScript script;
+        fake_.Vanish();
+        if (tickFirst) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] { return Camera().拍照按钮->text() == QStringLiteral("重 试"); }, 2000));
+            Shoot();  // now a retry: the camera is still gone
+            EXPECT_TRUE(script.Shown().empty());
+        } else {
+            Shoot();
+            ASSERT_EQ(script.Shown().size(), 1u);
+            EXPECT_TRUE(script.Last().text.startsWith(QStringLiteral("摄像头已停止工作")))
+                << script.Last().text.toStdString();
+        }
+        EXPECT_EQ(Camera().拍照按钮->text(), QStringLiteral("重 试"));
+        EXPECT_TRUE(Camera().标签1->isVisibleTo(Camera().window));
+        EXPECT_FALSE(Camera().视频设备1->isVisibleTo(Camera().window));
+        EXPECT_FALSE(Camera().上标签->isVisibleTo(Camera().window));
+        EXPECT_EQ(sound::ClipsStarted(), clips) << "a shutter for a shot that wrote nothing";
+        EXPECT_TRUE(Files().empty());
+        // Plugged in again: the retry brings the batch camera back, and a shot writes.
+        fake_.Reappear();
+        Shoot();
+        EXPECT_EQ(Camera().拍照按钮->text(), QStringLiteral("拍 照"));
+        EXPECT_TRUE(Camera().上标签->isVisibleTo(Camera().window));
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return !Camera().视频设备1->RenderedFrame().isNull(); }, 5000));
+        Shoot();
+        EXPECT_EQ(Files(), std::set<std::string>{"0001.JPG"});
+        EXPECT_EQ(sound::ClipsStarted(), clips + 1);
+        fs::remove(folder_ + "/0001.JPG");
+        Camera().window->CloseFromCode();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BatchSession.batchModeOn = 0;
+    }
+}
+
+// The photo of a mode-3 shot that cannot be written to its temporary file: said like every
+// failed write, no name dialog, no shutter.
+TEST_F(BatchShotTest, AModeThreeTemporaryThatCannotBeWrittenIsSaidWithoutADialog) {
+    BatchSettings.shutterSound = 1;
+    SwitchBatchModeOn();
+    BatchSettings.namingMode = 3;
+    const std::string blocked = PrivateTempFolder() + "临时C.JPG";
+    ASSERT_TRUE(fs::create_directory(blocked));  // something that is no file holds the name
+    const int clips = sound::ClipsStarted();
+    gui::DialogScript script;
+    bool dialogShown = false;
+    WhenOpen(
+        PhotoNameDialogOpen, NameDialog, [] {}, &dialogShown);
+    Shoot();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Last().text.startsWith(QStringLiteral("无法写入照片文件")))
+        << script.Last().text.toStdString();
+    EXPECT_TRUE(script.Last().text.contains(QString::fromStdString(blocked)));
+    EXPECT_EQ(sound::ClipsStarted(), clips);
+    EXPECT_TRUE(Files().empty());
+    fs::remove(blocked);
+}
+
+// Mode 4 through the shoot button: each written photo steps the sheet to the next row, so the
+// next photo takes the next name.
+TEST_F(BatchShotTest, ModeFourStepsToTheNextRowAfterEachPhoto) {
+    SwitchBatchModeOn();
+    BatchSettings.namingMode = 4;
+    LoadExcelNamingWindow();
+    ExcelNamingWindowUi* excel = ExcelNamingUi();
+    ASSERT_NE(excel, nullptr);
+    gui::DialogScript script;
+    script.Path(QString::fromStdString(testsupport::Fixture("platform", "sheets/class_xlwt.xls")));
+    QTest::mouseClick(excel->导入EXCEL按钮, Qt::LeftButton);
+    QTest::mouseClick(excel->高级表格1->viewport(), Qt::LeftButton, {}, QPoint(100, 21));
+    ASSERT_EQ(ExcelNaming.cellText, "S01");
+    QTest::mouseClick(excel->下跳选择框, Qt::LeftButton, {}, QPoint(8, 12));
+    ASSERT_TRUE(excel->下跳选择框->isChecked());
+    Shoot();
+    Shoot();
+    EXPECT_EQ(Files(), (std::set<std::string>{"S01.JPG", "S02.JPG"}));
+    EXPECT_EQ(ExcelNaming.cellText, "S03");
+    EXPECT_EQ(script.Shown().size(), 1u) << script.Last().text.toStdString();  // the open dialog
+    CloseExcelNamingWindow();
 }
 
 // The batch-mode switch and its reuse question.

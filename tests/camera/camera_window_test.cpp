@@ -78,6 +78,8 @@ TEST_F(CameraWindowTest, SizesTheVideoAreaForTheOutputSize) {
     } cases[] = {
         {FrameSide::None, 160, 210, 0.75, 412, 309},
         {FrameSide::None, 400, 100, 0.75, 460, 345},
+        // Wide and short: the width decides, and the video is never narrower than 412.
+        {FrameSide::None, 300, 100, 0.75, 412, 309},
         {FrameSide::None, 358, 441, 0.75, 668, 501},
         {FrameSide::None, 160, 210, 0.5625, 549, 309},
         {FrameSide::None, 400, 600, 0.75, 880, 660},
@@ -170,6 +172,11 @@ TEST_F(CameraWindowTest, RetryConnectsOnceTheCameraIsFreeAndShowsTheBatchControl
     CameraWindowUi& ui = Open();
     ASSERT_EQ(ui.拍照按钮->text(), QStringLiteral("重 试"));
     EXPECT_EQ(ui.标签1->text(), QStringLiteral("    无法连接摄像头哦"));
+    EXPECT_EQ(ui.标签2->text(),
+              QStringLiteral("\n  1、您的摄像头没有安装驱动程序？\n\n"
+                             "  2、您的摄像头没有连接到电脑？\n\n"
+                             "  3、您打开了别的摄像头软件？请关闭qq视频等软件。\n\n"
+                             "  4、你还没有摄像头？"));
 
     QTest::mouseClick(ui.拍照按钮, Qt::LeftButton);  // still held by another program
     EXPECT_EQ(ui.拍照按钮->text(), QStringLiteral("重 试"));
@@ -192,6 +199,52 @@ TEST_F(CameraWindowTest, RetryConnectsOnceTheCameraIsFreeAndShowsTheBatchControl
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
     }
     EXPECT_EQ(CameraPreview.lastSnapshot.size(), 0u);
+}
+
+// A camera that stops while the window is open (single mode): the preview notices, the retry
+// button takes the shoot button's place, and a retry while it is gone stays there.
+TEST_F(CameraWindowTest, ACameraThatStopsShowsTheRetryStateUntilItIsBack) {
+    fake_.Install();
+    CameraWindowUi& ui = Open();
+    ASSERT_EQ(ui.拍照按钮->text(), QStringLiteral("拍 照"));
+    fake_.Vanish();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ui.拍照按钮->text() == QStringLiteral("重 试"); }, 2000));
+    EXPECT_TRUE(ui.标签1->isVisible());
+    EXPECT_FALSE(ui.视频设备1->isVisible());
+    gui::DialogScript script;
+    QTest::mouseClick(ui.拍照按钮, Qt::LeftButton);  // still unplugged
+    EXPECT_EQ(ui.拍照按钮->text(), QStringLiteral("重 试"));
+    EXPECT_TRUE(ui.标签2->isVisible());
+    EXPECT_FALSE(ui.设备参数按钮->isVisible());
+    EXPECT_FALSE(ui.批量速拍选择框->isVisible());
+    EXPECT_TRUE(script.Shown().empty());
+    EXPECT_EQ(CameraPreview.lastSnapshot.size(), 0u);
+    fake_.Reappear();
+    QTest::mouseClick(ui.拍照按钮, Qt::LeftButton);
+    EXPECT_EQ(ui.拍照按钮->text(), QStringLiteral("拍 照"));
+    EXPECT_TRUE(ui.视频设备1->isVisible());
+}
+
+// The control itself: a device that goes away is no longer painted, and its timer stops.
+TEST_F(CameraWindowTest, AVideoControlWhoseDeviceWentAwayShowsBlack) {
+    fake_.SetPicture(Plain(640, 480, Qt::white));
+    fake_.Install();
+    capture::VideoDevice video;
+    video.resize(160, 120);
+    video.ConnectDriver(1);
+    video.SetPreviewRate(10);
+    video.SetPreview(true);
+    int stopped = 0;
+    QObject::connect(&video, &capture::VideoDevice::Stopped, [&] { ++stopped; });
+    ASSERT_EQ(video.grab().toImage().pixelColor(80, 60), QColor(Qt::white));
+    fake_.Vanish();
+    QTest::qWait(100);
+    EXPECT_EQ(stopped, 1);
+    EXPECT_FALSE(video.Connected());
+    EXPECT_EQ(video.grab().toImage().pixelColor(80, 60), QColor(Qt::black));
+    EXPECT_TRUE(video.RenderedFrame().isNull());
+    EXPECT_EQ(stopped, 1) << "said once";
 }
 
 TEST_F(CameraWindowTest, DeviceSettingsChangeTheCameraLiveAndASourceWithoutControlsGetsNoDialog) {
@@ -236,6 +289,23 @@ TEST_F(CameraWindowTest, AChosenFormatReconnectsAndTheAspectIsMeasuredWhateverTh
     EXPECT_TRUE(ui.视频设备1->PreviewOn());
     EXPECT_DOUBLE_EQ(CameraPreview.videoAspect, 0.5625);
     EXPECT_EQ(Outer(), QSize(575, 321));
+
+    // A format the camera refuses: it goes back to the one it ran in and stays connected.
+    const capture::VideoFormat refused{"video/x-raw", "NV12", 1920, 1080, 30, 1};
+    fake_.SetFormats({vga, hd, refused});
+    fake_.SetRefusedFormat(refused);
+    {
+        gui::DialogScript script;
+        script.ListChoice(2);
+        QTest::mouseClick(ui.视频格式按钮, Qt::LeftButton);
+    }
+    EXPECT_EQ(fake_.lastFormatAsked, hd);
+    EXPECT_EQ(fake_.connectCount, 4);
+    EXPECT_EQ(ui.拍照按钮->text(), QStringLiteral("拍 照"));
+    EXPECT_TRUE(ui.视频设备1->Connected());
+    EXPECT_TRUE(ui.视频设备1->PreviewOn());
+    fake_.SetRefusedFormat(std::nullopt);
+    fake_.SetFormats({vga, hd});
 
     // Cancelled, and a driver without formats at all: the measurement runs all the same.
     fake_.SetPicture(Plain(640, 480, Qt::gray));

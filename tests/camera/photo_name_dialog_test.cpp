@@ -112,14 +112,17 @@ TEST_F(PhotoNameDialogTest, TheTypedNameBecomesThePhotosName) {
         {"a.png", How::OkButton, ".JPG", {}, "a.png.JPG"},
         {"a.jpeg", How::OkButton, ".JPG", {}, "a.jpeg.JPG"},
         {"my.jpgfile", How::EnterKey, ".JPG", {}, "myfile.JPG"},
-        {".jpg", How::OkButton, ".JPG", {}, ".JPG"},
-        {".jpg", How::OkButton, ".JPG", {".JPG"}, "—1.JPG"},
+        // Nothing left of the name: "_", never a name of the format alone (hidden).
+        {".jpg", How::OkButton, ".JPG", {}, "_.JPG"},
+        {".jpg", How::OkButton, ".JPG", {"_.JPG"}, "_—1.JPG"},
         // Removing ".jpg" joins a new ".bmp": after it with the button, before it with Enter.
-        {".bm.jpgp", How::OkButton, ".JPG", {}, ".bmp.JPG"},
-        {".bm.jpgp", How::EnterKey, ".JPG", {}, ".JPG"},
+        {".bm.jpgp", How::OkButton, ".JPG", {}, "_bmp.JPG"},
+        {".bm.jpgp", How::EnterKey, ".JPG", {}, "_.JPG"},
         {"b1", How::EnterKey, ".BMP", {}, "b1.BMP"},
         // Names from outside stay one file in the folder.
-        {"../../x", How::EnterKey, ".JPG", {}, ".._.._x.JPG"},
+        {"../../x", How::EnterKey, ".JPG", {}, "_._.._x.JPG"},
+        {"..\\..\\x", How::OkButton, ".JPG", {}, "_._.._x.JPG"},
+        {".hidden", How::OkButton, ".JPG", {}, "_hidden.JPG"},
         {"班级/张三", How::OkButton, ".JPG", {}, "班级_张三.JPG"},
     };
     for (const Case& c : cases) {

@@ -145,8 +145,8 @@ TEST(RealMessageBox, ShowsCaptionLineBreaksAndYesNo) {
         for (QAbstractButton* b : box->buttons()) buttons << b->text();
         box->buttons().first()->click();  // 是
     });
-    const gui::Reply reply = gui::Dialogs().MessageBox("第一行\r\n第二行", "询问",
-                                                       gui::Buttons::YesNo, gui::Icon::Question);
+    const gui::Reply reply = gui::QtDialogService().MessageBox(
+        "第一行\r\n第二行", "询问", gui::Buttons::YesNo, gui::Icon::Question);
     EXPECT_EQ(reply, gui::Reply::Yes);
     EXPECT_EQ(S(title), "询问");
     EXPECT_EQ(S(text), "第一行\n第二行");

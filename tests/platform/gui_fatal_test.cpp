@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/gui/dialogs.h"
 #include "platform/gui/fatal.h"
 
 namespace {
@@ -17,6 +18,9 @@ namespace {
 // Runs inside the child process: an error escapes a guarded handler. A timer reports the box
 // on stdout and closes it.
 void EscapeFromHandler(const char* kind) {
+    // The real box, which the timer below answers.
+    static gui::QtDialogService real;
+    gui::InstallDialogService(&real);
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
