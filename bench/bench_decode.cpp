@@ -105,7 +105,7 @@ int BenchDecode(int argc, char** argv) {
     }
     if (format == imaging::Format::Jpeg) {
         if (!withDjpeg) {
-            std::printf("djpeg: not available\n");
+            std::printf("djpeg: no result (not installed, or it failed on the file)\n");
             return 0;
         }
         const double djpegMs = MedianMs(theirs);

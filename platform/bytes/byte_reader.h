@@ -10,6 +10,7 @@
 //   never reach past those n bytes. At(offset, n) does the same for a place named by offset
 //   (a directory entry, a table the header points at) and leaves the cursor where it is.
 // - Span() and Rest() give the bytes themselves, bounded, for a library that takes a buffer.
+// - Looking ahead (StartsWith, DistanceTo) reads and marks nothing.
 // The reader holds no bytes of its own: the bytes it reads must outlive it.
 #pragma once
 
@@ -107,6 +108,21 @@ public:
         const uint8_t* p = Take(n);
         return p ? ByteReader(n ? p : nullptr, n) : Failed();
     }
+    // The next n bytes as text, or an empty text (and a failed reader) when fewer are left.
+    std::string_view Text(size_t n) {
+        const uint8_t* p = Take(n);
+        return p && n ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
+    }
+
+    // Whether the unread bytes begin with `magic`.
+    bool StartsWith(std::string_view magic) const { return RestText().starts_with(magic); }
+    // How many bytes lie between the cursor and the next `byte`; remaining() when there is
+    // none.
+    size_t DistanceTo(uint8_t byte) const {
+        const size_t at = RestText().find(static_cast<char>(byte));
+        return at == std::string_view::npos ? remaining() : at;
+    }
+
     // A reader over n bytes from `at`, the cursor unmoved. Failed when they are not all
     // there; this reader stays as it was.
     ByteReader At(size_t at, size_t n) const {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/imaging/decode.h"
 
 namespace gui {
@@ -39,6 +40,11 @@ Qt::CursorShape ShapeOf(CursorKind kind) {
     }
 }
 
+bytes::ByteReader CurBytes(const QByteArray& cur) {
+    return bytes::ByteReader(reinterpret_cast<const uint8_t*>(cur.constData()),
+                             static_cast<size_t>(cur.size()));
+}
+
 }  // namespace
 
 void SetCursor(QWidget* widget, CursorKind kind) {
@@ -55,9 +61,10 @@ void SetCursor(QWidget* widget, CursorKind kind) {
 bool SetCursorFromCur(QWidget* widget, const QByteArray& cur, const QString& name) {
     const QImage image = CursorImageOf(cur);
     if (image.isNull()) return false;
-    const auto* b = reinterpret_cast<const uint8_t*>(cur.constData());
-    const int hotX = b[10] | (b[11] << 8);
-    const int hotY = b[12] | (b[13] << 8);
+    // The first entry's hot spot, at +4 of the entry after the 6-byte header.
+    bytes::ByteReader hotSpot = CurBytes(cur).At(6 + 4, 4);
+    const int hotX = hotSpot.Le16();
+    const int hotY = hotSpot.Le16();
     widget->setCursor(QCursor(QPixmap::fromImage(image), std::min(hotX, image.width() - 1),
                               std::min(hotY, image.height() - 1)));
     widget->setProperty(kKindProperty, int(CursorKind::Custom));
@@ -67,12 +74,12 @@ bool SetCursorFromCur(QWidget* widget, const QByteArray& cur, const QString& nam
 
 QImage CursorImageOf(const QByteArray& cur) {
     // A .CUR file: 6-byte header (0, 2, count) and 16-byte entries with the hot spot at +4.
-    if (cur.size() < 22) return QImage();
-    const auto* b = reinterpret_cast<const uint8_t*>(cur.constData());
-    if (b[0] != 0 || b[1] != 0 || b[2] != 2 || b[3] != 0 || (b[4] | (b[5] << 8)) == 0)
-        return QImage();
+    const bytes::ByteReader file = CurBytes(cur);
+    bytes::ByteReader header = file.At(0, 6);
+    const uint16_t reserved = header.Le16(), type = header.Le16(), count = header.Le16();
+    if (file.size() < 22 || reserved != 0 || type != 2 || count == 0) return QImage();
     // Our decoder applies the AND mask (and a 32-bit picture's own alpha) as transparency.
-    const imaging::Image decoded = imaging::DecodeKeepingAlpha(b, size_t(cur.size()));
+    const imaging::Image decoded = imaging::DecodeKeepingAlpha(file.Span().data(), file.size());
     if (!decoded.complete()) return QImage();
     QImage image(decoded.width, decoded.height, QImage::Format_ARGB32);
     if (image.isNull()) return QImage();

@@ -2,31 +2,39 @@
 // control extension) drawn as white. The picture is the frame's own rectangle; the logical
 // screen around it (which a few bytes can declare 65535 pixels square) is not held.
 #include <algorithm>
-#include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <gif_lib.h>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/imaging/decoders.h"
 
 namespace imaging::detail {
 
 namespace {
 
-struct Source {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
+// giflib reads the file through this: as much of what it asks for as is left.
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int want) {
-    Source* src = static_cast<Source*>(gif->UserData);
+    bytes::ByteReader* src = static_cast<bytes::ByteReader*>(gif->UserData);
     if (want <= 0) return 0;
-    const size_t n = std::min(static_cast<size_t>(want), src->size - src->pos);
-    std::memcpy(out, src->data + src->pos, n);
-    src->pos += n;
+    const size_t n = std::min(static_cast<size_t>(want), src->remaining());
+    src->CopyTo(out, n);
     return static_cast<int>(n);
+}
+
+// The transparent colour a graphic control extension names (-1 for none); nothing when the
+// extension is too short to say. `block` is giflib's copy of the extension's first
+// sub-block: its length, then that many bytes.
+std::optional<int> TransparentColour(const GifByteType* block) {
+    if (!block) return std::nullopt;
+    bytes::ByteReader control(block + 1, block[0]);
+    const uint8_t flags = control.U8();
+    control.Skip(2);  // delay
+    const uint8_t index = control.U8();
+    if (!control.ok()) return std::nullopt;
+    return (flags & 0x01) ? index : -1;
 }
 
 struct GifCloser {
@@ -90,7 +98,7 @@ bool DrawFirstFrame(GifFileType* gif, int transparent, uint64_t maxPixels, size_
 }  // namespace
 
 Image DecodeGif(const uint8_t* data, size_t size, uint64_t maxPixels) {
-    Source src{data, size, 0};
+    bytes::ByteReader src(data, size);
     int error = 0;
     GifCloser closer{DGifOpen(&src, ReadFromMemory, &error)};
     GifFileType* gif = closer.gif;
@@ -103,15 +111,16 @@ Image DecodeGif(const uint8_t* data, size_t size, uint64_t maxPixels) {
         if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif) != GIF_OK) return Image{};
             Image image;
-            if (!DrawFirstFrame(gif, transparent, maxPixels, size - src.pos, image)) return Image{};
+            if (!DrawFirstFrame(gif, transparent, maxPixels, src.remaining(), image))
+                return Image{};
             return image;
         }
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &code, &block) != GIF_OK) return Image{};
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-                transparent = (block[1] & 0x01) ? block[4] : -1;
+            if (code == GRAPHICS_EXT_FUNC_CODE)
+                transparent = TransparentColour(block).value_or(transparent);
             while (block) {
                 if (DGifGetExtensionNext(gif, &block) != GIF_OK) return Image{};
             }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/imaging/decoders.h"
 
 namespace imaging::detail {
@@ -24,31 +25,35 @@ struct Entry {
 }  // namespace
 
 Image DecodeIco(const uint8_t* data, size_t size, uint64_t maxPixels) {
-    if (size < 6 || data[0] != 0 || data[1] != 0 || (data[2] != 1 && data[2] != 2) || data[3] != 0)
-        return Image{};
-    const bool cursor = data[2] == 2;
-    const size_t count = Le16(data + 4);
+    bytes::ByteReader file(data, size);
+    const uint16_t reserved = file.Le16(), type = file.Le16();
+    const size_t count = file.Le16();
+    if (!file.ok() || reserved != 0 || (type != 1 && type != 2)) return Image{};
+    const bool cursor = type == 2;
     std::vector<Entry> entries;
-    for (size_t i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i) {
-        const uint8_t* e = data + 6 + 16 * i;
-        const uint32_t w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
-        const size_t bytes = Le32(e + 8), offset = Le32(e + 12);
-        if (offset >= size || bytes == 0) continue;
+    for (size_t i = 0; i < count && file.Has(16); ++i) {
+        bytes::ByteReader e = file.Sub(16);
+        const uint8_t width = e.U8(), height = e.U8();
+        e.Skip(4);  // colours, reserved, planes
         // A cursor's entry holds the hot spot where an icon's holds planes and depth.
-        const uint32_t depth = cursor ? 0 : Le16(e + 6);
+        const uint32_t bitCount = e.Le16();
+        const uint32_t depth = cursor ? 0 : bitCount;
+        const size_t bytes = e.Le32(), offset = e.Le32();
+        if (offset >= size || bytes == 0) continue;
+        const uint32_t w = width ? width : 256, h = height ? height : 256;
         entries.push_back({i, w * h, depth, offset, std::min(bytes, size - offset)});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.area != b.area) return a.area > b.area;
         return a.depth > b.depth;
     });
-    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const bytes::ByteReader whole(data, size);
     for (size_t t = 0; t < entries.size() && t < kMaxTries; ++t) {
-        const uint8_t* payload = data + entries[t].offset;
-        const size_t bytes = entries[t].bytes;
-        Image image = (bytes >= 8 && std::equal(kPng, kPng + 8, payload))
-                          ? DecodePng(payload, bytes, maxPixels)
-                          : DecodeDib(payload, bytes, maxPixels, true);
+        const bytes::ByteReader payload = whole.At(entries[t].offset, entries[t].bytes);
+        const std::span<const uint8_t> b = payload.Span();
+        Image image = payload.StartsWith("\x89PNG\r\n\x1A\n")
+                          ? DecodePng(b.data(), b.size(), maxPixels)
+                          : DecodeDib(b.data(), b.size(), maxPixels, true);
         if (!image.empty()) return image;
     }
     return Image{};

@@ -2,6 +2,7 @@
 // decoded straight into the Image rows as B, G, R, A bytes; CMYK and YCCK are decoded as
 // CMYK into the same rows and turned into RGB in place. A library error gives no picture;
 // warnings (a truncated tail, a stray marker) do not.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -36,6 +37,49 @@ void OnProgress(j_common_ptr cinfo) {
     }
 }
 
+// Arithmetic-coded pictures' allowance (see FileCanHoldFirstScan).
+constexpr uint64_t kAnyArithmeticPixels = 2048 * 2048;
+constexpr uint64_t kArithmeticBlocksPerBit = 8;
+
+// Whether the bytes after the first scan's header can hold that scan. With Huffman coding each
+// 8 x 8 block of a scan costs at least one bit (the code of its DC difference, even when the
+// difference is 0), so a file whose first scan has more blocks than it has bits left is
+// truncated by construction, baseline or progressive; refusing it keeps a few hundred bytes
+// from claiming a gigabyte of pixels. An arithmetic coder spends far less than a bit on a
+// block of a flat picture (125 bytes can hold a grey 16000 x 16000), so no size is too small
+// for its pictures: an arithmetic-coded picture of up to kAnyArithmeticPixels is decoded
+// whatever its size, a larger one needs a bit for every 8 blocks. A progressive file whose
+// first scan is not a DC scan is not a valid file.
+bool FileCanHoldFirstScan(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.progressive_mode && cinfo.Ss != 0) return false;
+    if (cinfo.comps_in_scan < 1 || cinfo.comps_in_scan > MAX_COMPS_IN_SCAN) return false;
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        maxH = std::max(maxH, cinfo.comp_info[c].h_samp_factor);
+        maxV = std::max(maxV, cinfo.comp_info[c].v_samp_factor);
+    }
+    const auto roundUp = [](uint64_t a, uint64_t b) { return (a + b - 1) / b; };
+    const uint64_t width = cinfo.image_width, height = cinfo.image_height;
+    uint64_t blocks = 0;
+    if (cinfo.comps_in_scan == 1) {
+        // A scan of one component codes that component's own blocks.
+        const jpeg_component_info& c = *cinfo.cur_comp_info[0];
+        blocks = roundUp(width * c.h_samp_factor, uint64_t(maxH) * DCTSIZE) *
+                 roundUp(height * c.v_samp_factor, uint64_t(maxV) * DCTSIZE);
+    } else {
+        // An interleaved scan codes whole MCUs, each with h x v blocks of every component.
+        uint64_t perMcu = 0;
+        for (int i = 0; i < cinfo.comps_in_scan; ++i)
+            perMcu += uint64_t(cinfo.cur_comp_info[i]->h_samp_factor) *
+                      cinfo.cur_comp_info[i]->v_samp_factor;
+        blocks = roundUp(width, uint64_t(maxH) * DCTSIZE) *
+                 roundUp(height, uint64_t(maxV) * DCTSIZE) * perMcu;
+    }
+    const uint64_t bits = uint64_t{cinfo.src->bytes_in_buffer} * 8;
+    if (!cinfo.arith_code) return blocks <= bits;
+    return width * height <= kAnyArithmeticPixels || blocks <= bits * kArithmeticBlocksPerBit;
+}
+
 // Adobe's CMYK files store the inks inverted (255 = no ink); others store them plainly.
 void CmykRowToRgb(uint8_t* row, int width, bool inverted) {
     for (int x = 0; x < width; ++x, row += 4) {
@@ -61,6 +105,7 @@ bool Run(jpeg_decompress_struct& cinfo, ErrorManager& err, const uint8_t* data, 
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     if (!DimensionsAcceptable(cinfo.image_width, cinfo.image_height, maxPixels)) return false;
+    if (!FileCanHoldFirstScan(cinfo)) return false;
     // Multi-scan files buffer every coefficient; keep that within the same budget (two bytes
     // per coefficient, at most three full-size components' worth per pixel).
     cinfo.mem->max_memory_to_use = static_cast<long>(maxPixels * 6 + (64u << 20));

@@ -1,9 +1,12 @@
 // PCX (ZSoft): 1-bit monochrome, 1 bit in 2 to 4 planes and 4-bit (16 colours from the
 // header's palette), 8-bit with the 256-colour palette at the end of the file, and 24-bit
 // as three 8-bit planes (a fourth plane is ignored). Run-length encoded or plain.
+#include <algorithm>
 #include <new>
+#include <span>
 #include <vector>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/imaging/decoders.h"
 
 namespace imaging::detail {
@@ -15,27 +18,25 @@ constexpr size_t kHeader = 128;
 // Unpacks the run-length stream, carrying runs across row ends as some writers do.
 class RunReader {
 public:
-    RunReader(const uint8_t* data, size_t size, bool encoded)
-        : p_(data), end_(data + size), encoded_(encoded) {}
+    RunReader(bytes::ByteReader stream, bool encoded) : stream_(stream), encoded_(encoded) {}
 
-    bool Fill(uint8_t* out, size_t n) {
+    bool Fill(std::span<uint8_t> out) {
         size_t done = 0;
-        while (done < n) {
+        while (done < out.size()) {
             if (run_ == 0) {
-                if (p_ == end_) return false;
-                const uint8_t c = *p_++;
+                const uint8_t c = stream_.U8();
                 if (encoded_ && (c & 0xC0) == 0xC0) {
-                    if (p_ == end_) return false;
                     run_ = c & 0x3F;
-                    value_ = *p_++;
+                    value_ = stream_.U8();
                 } else {
                     run_ = 1;
                     value_ = c;
                 }
+                if (!stream_.ok()) return false;
                 continue;
             }
-            const size_t take = std::min(run_, n - done);
-            std::fill(out + done, out + done + take, value_);
+            const size_t take = std::min(run_, out.size() - done);
+            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(done), take, value_);
             done += take;
             run_ -= take;
         }
@@ -43,8 +44,7 @@ public:
     }
 
 private:
-    const uint8_t* p_;
-    const uint8_t* end_;
+    bytes::ByteReader stream_;
     bool encoded_;
     size_t run_ = 0;
     uint8_t value_ = 0;
@@ -53,12 +53,23 @@ private:
 }  // namespace
 
 Image DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels) {
-    if (size <= kHeader || data[0] != 0x0A || data[2] > 1) return Image{};
-    const int bits = data[3];
-    const int planes = data[65];
-    const size_t bytesPerLine = Le16(data + 66);
-    const int64_t width = int64_t{Le16(data + 8)} - Le16(data + 4) + 1;
-    const int64_t height = int64_t{Le16(data + 10)} - Le16(data + 6) + 1;
+    const bytes::ByteReader file(data, size);
+    if (size <= kHeader) return Image{};
+    bytes::ByteReader header = file.At(0, kHeader);
+    const uint8_t maker = header.U8();
+    header.Skip(1);  // version
+    const uint8_t encoding = header.U8();
+    const int bits = header.U8();
+    const int64_t xMin = header.Le16(), yMin = header.Le16();
+    const int64_t xMax = header.Le16(), yMax = header.Le16();
+    header.Skip(4);  // resolution
+    bytes::ByteReader colours = header.Sub(48);
+    header.Skip(1);  // reserved
+    const int planes = header.U8();
+    const size_t bytesPerLine = header.Le16();
+    if (!header.ok() || maker != 0x0A || encoding > 1) return Image{};
+    const int64_t width = xMax - xMin + 1;
+    const int64_t height = yMax - yMin + 1;
     const bool planar1 = bits == 1 && planes >= 1 && planes <= 4;
     const bool packed4 = bits == 4 && planes == 1;
     const bool indexed8 = bits == 8 && planes == 1;
@@ -73,21 +84,29 @@ Image DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels) {
         palette[0] = 0xFF000000u;
         palette[1] = 0xFFFFFFFFu;
     } else if (planar1 || packed4) {
-        for (int i = 0; i < 16; ++i)
-            palette[i] = Opaque(data[16 + 3 * i], data[17 + 3 * i], data[18 + 3 * i]);
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t r = colours.U8(), g = colours.U8(), b = colours.U8();
+            palette[i] = Opaque(r, g, b);
+        }
     }
-    size_t dataEnd = size;
-    if (indexed8 && size >= kHeader + 769 && data[size - 769] == 0x0C) {
-        const uint8_t* p = data + size - 768;
-        for (int i = 0; i < 256; ++i) palette[i] = Opaque(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
-        dataEnd = size - 769;
+    bytes::ByteReader stream = file.At(kHeader, size - kHeader);
+    constexpr size_t kTailPalette = 769;  // a marker byte and 256 colours
+    if (indexed8 && stream.size() >= kTailPalette) {
+        bytes::ByteReader tail = file.From(size - kTailPalette);
+        if (tail.U8() == 0x0C) {
+            for (int i = 0; i < 256; ++i) {
+                const uint8_t r = tail.U8(), g = tail.U8(), b = tail.U8();
+                palette[i] = Opaque(r, g, b);
+            }
+            stream = file.At(kHeader, stream.size() - kTailPalette);
+        }
     }
 
     // Every row is there before anything is allocated: a run of two bytes gives at most 63.
     const uint64_t needed =
         static_cast<uint64_t>(bytesPerLine) * planes * static_cast<uint64_t>(height);
-    const uint64_t available = dataEnd - kHeader;
-    if (needed > (data[2] == 1 ? available / 2 * 63 + (available % 2) : available)) return Image{};
+    const uint64_t available = stream.size();
+    if (needed > (encoding == 1 ? available / 2 * 63 + (available % 2) : available)) return Image{};
 
     Image image = AllocateImage(width, height, maxPixels);
     if (image.empty()) return Image{};
@@ -97,9 +116,9 @@ Image DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels) {
     } catch (const std::bad_alloc&) {
         return Image{};
     }
-    RunReader reader(data + kHeader, dataEnd - kHeader, data[2] == 1);
+    RunReader reader(stream, encoding == 1);
     for (int y = 0; y < image.height; ++y) {
-        if (!reader.Fill(line.data(), line.size())) return Image{};
+        if (!reader.Fill(line)) return Image{};
         uint32_t* dst = &image.at(0, y);
         const uint8_t* l = line.data();
         if (rgb) {

@@ -6,22 +6,24 @@
 // picture too large for its compressed data is refused before its pixels are allocated, and
 // chunks that do not shape the pixels (texts, profiles, private chunks, some of them
 // compressed and able to inflate to gigabytes) are left out.
-#include <cstring>
 #include <new>
+#include <span>
+#include <string_view>
 
 #include <png.h>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/imaging/decoders.h"
 
 namespace imaging::detail {
 
 namespace {
 
-bool ShapesPixels(const uint8_t* type) {
+bool ShapesPixels(std::string_view type) {
     static const char* const kKept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS",
                                         "gAMA", "sRGB", "cHRM", "sBIT", "bKGD"};
     for (const char* k : kKept)
-        if (std::memcmp(type, k, 4) == 0) return true;
+        if (type == k) return true;
     return false;
 }
 
@@ -33,26 +35,28 @@ constexpr uint64_t kMaxInflation = 1032;
 // none to leave out; `compressed` counts the bytes of the IDAT chunks.
 bool WalkChunks(const uint8_t* data, size_t size, Bytes& filtered, uint64_t& compressed) {
     constexpr size_t kSignature = 8;
-    size_t at = kSignature;
+    bytes::ByteReader file(data, size);
+    file.Skip(kSignature);
     bool dropping = false;
-    while (at < size) {
-        if (size - at < 12) return false;
-        const uint64_t length =
-            (uint64_t{data[at]} << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
-        if (length > size - at - 12) return false;
-        const uint8_t* type = data + at + 4;
-        const size_t whole = static_cast<size_t>(length) + 12;
-        if (std::memcmp(type, "IDAT", 4) == 0) compressed += length;
+    while (!file.empty()) {
+        const size_t at = file.offset();
+        const uint32_t length = file.Be32();
+        const std::string_view type = file.Text(4);
+        file.Skip(length);
+        file.Skip(4);  // CRC
+        if (!file.ok()) return false;
+        const std::span<const uint8_t> whole = file.Span().subspan(at, file.offset() - at);
+        if (type == "IDAT") compressed += length;
         if (!ShapesPixels(type)) {
             if (!dropping) {
-                filtered.assign(data, data + at);
+                const std::span<const uint8_t> before = file.Span().first(at);
+                filtered.assign(before.begin(), before.end());
                 dropping = true;
             }
         } else if (dropping) {
-            filtered.insert(filtered.end(), data + at, data + at + whole);
+            filtered.insert(filtered.end(), whole.begin(), whole.end());
         }
-        at += whole;
-        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (type == "IEND") break;
     }
     return true;
 }

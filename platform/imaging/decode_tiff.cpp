@@ -6,14 +6,17 @@
 
 #include <tiffio.h>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/imaging/decoders.h"
 
 namespace imaging::detail {
 
 namespace {
 
+// libtiff reads and seeks through these; a seek may go past the end, where reads find
+// nothing.
 struct Source {
-    const uint8_t* data;
+    bytes::ByteReader file;
     toff_t size;
     toff_t pos;
 };
@@ -21,8 +24,9 @@ struct Source {
 tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t want) {
     Source* src = static_cast<Source*>(h);
     if (want <= 0 || src->pos >= src->size) return 0;
-    const toff_t n = std::min<toff_t>(static_cast<toff_t>(want), src->size - src->pos);
-    std::memcpy(buf, src->data + src->pos, static_cast<size_t>(n));
+    bytes::ByteReader rest = src->file.From(static_cast<size_t>(src->pos));
+    const size_t n = std::min(static_cast<size_t>(want), rest.remaining());
+    rest.CopyTo(static_cast<uint8_t*>(buf), n);
     src->pos += n;
     return static_cast<tmsize_t>(n);
 }
@@ -65,10 +69,62 @@ inline uint32_t PremultipliedAbgrToArgb(uint32_t abgr) {
     return (a << 24) | (straight(r) << 16) | (straight(g) << 8) | straight(b);
 }
 
+// How many times its compressed size a page's samples can be, by compression. LZW's table
+// grows by one string a code (each at most one byte longer than any before it) and starts
+// over when full, so a full table of 12-bit codes is its best case: about 1361 times. JPEG
+// spends at least a bit on each 8 x 8 block of samples, and may keep its colour samples at
+// half the resolution in both directions (half the samples of the picture). For the others (fax codes, LZMA,
+// Zstandard, ...) no bound is known: their pictures may hold 16384 pixels a byte, as a GIF's.
+constexpr uint64_t kUnknownRatio = 0;
+uint64_t MaxInflation(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;  // 128 bytes from a run of two
+    case COMPRESSION_LZW:
+        return 1400;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return 64 * 8 * 2;
+    default:
+        return kUnknownRatio;
+    }
+}
+constexpr uint64_t kMaxPixelsPerByte = 4 * 4096;
+
+// Whether the first page's strips (or tiles) are large enough for the picture it declares,
+// checked before its pixels are allocated. Their byte counts are the file's own word; no
+// more than the whole file counts.
+bool PageCanHoldPicture(TIFF* tif, uint64_t width, uint64_t height, uint64_t fileBytes) {
+    uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const bool tiled = TIFFIsTiled(tif);
+    uint64_t* counts = nullptr;
+    if (TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 ||
+        !counts)
+        return false;
+    const uint64_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t compressed = 0;
+    for (uint64_t i = 0; i < pieces && compressed < fileBytes; ++i)
+        compressed += std::min(counts[i], fileBytes);
+    compressed = std::min(compressed, fileBytes);
+    const uint64_t ratio = MaxInflation(compression);
+    if (ratio == kUnknownRatio) return width * height <= compressed * kMaxPixelsPerByte;
+    // The samples of the picture, in bytes, row by row as the page stores them.
+    const uint64_t rowBytes = (width * samples * bits + 7) / 8;
+    return rowBytes * height <= compressed * ratio;
+}
+
 }  // namespace
 
 Image DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels) {
-    Source src{data, static_cast<toff_t>(size), 0};
+    Source src{bytes::ByteReader(data, size), static_cast<toff_t>(size), 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return Image{};
     TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
@@ -85,7 +141,8 @@ Image DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels) {
     char message[1024];
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 &&
-        DimensionsAcceptable(width, height, maxPixels) && TIFFRGBAImageOK(tif, message)) {
+        DimensionsAcceptable(width, height, maxPixels) &&
+        PageCanHoldPicture(tif, width, height, size) && TIFFRGBAImageOK(tif, message)) {
         image = AllocateImage(width, height, maxPixels);
         if (!image.empty() && !TIFFReadRGBAImageOriented(tif, width, height, image.pixels.data(),
                                                          ORIENTATION_TOPLEFT, 1))

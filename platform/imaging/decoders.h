@@ -37,10 +37,4 @@ inline Image AllocateImage(int64_t width, int64_t height, uint64_t maxPixels) {
     return MakeImage(static_cast<int>(width), static_cast<int>(height));
 }
 
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace imaging::detail

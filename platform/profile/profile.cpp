@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -81,28 +82,26 @@ std::string DecodeLine(std::string_view raw) {
 
 IniText DecodeIni(std::string_view content) {
     IniText ini;
-    if (content.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    bytes::ByteReader file(content);
+    if (file.StartsWith(kUtf8Bom)) {
         ini.bom = true;
-        content.remove_prefix(kUtf8Bom.size());
+        file.Skip(kUtf8Bom.size());
     }
-    const size_t firstBreak = content.find('\n');
-    if (firstBreak != std::string_view::npos && firstBreak > 0 && content[firstBreak - 1] == '\r') {
-        ini.lineEnd = "\r\n";
-    }
-    size_t pos = 0;
-    while (pos < content.size()) {
+    bool first = true;
+    while (!file.empty()) {
         IniLine line;
-        const size_t stop = content.find('\n', pos);
-        size_t textEnd = stop == std::string_view::npos ? content.size() : stop;
-        const size_t next = stop == std::string_view::npos ? content.size() : stop + 1;
-        if (stop != std::string_view::npos) {
-            if (textEnd > pos && content[textEnd - 1] == '\r') --textEnd;
-            line.end = std::string(content.substr(textEnd, next - textEnd));
+        std::string_view raw = file.Text(file.DistanceTo('\n'));
+        if (file.StartsWith("\n")) {
+            file.Skip(1);
+            const bool crlf = raw.ends_with('\r');
+            if (crlf) raw.remove_suffix(1);
+            line.end = crlf ? "\r\n" : "\n";
+            if (first) ini.lineEnd = line.end;  // new lines follow the first line's style
         }
-        line.raw = std::string(content.substr(pos, textEnd - pos));
+        first = false;
+        line.raw = std::string(raw);
         line.text = DecodeLine(line.raw);
         ini.lines.push_back(std::move(line));
-        pos = next;
     }
     return ini;
 }

@@ -2,19 +2,25 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <system_error>
+
+#include "platform/bytes/byte_reader.h"
 
 namespace {
 
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when the bytes there are
 // not one (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut short).
 size_t Utf8SequenceLength(std::string_view text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b0 = byte(i);
+    bytes::ByteReader r = bytes::ByteReader(text).From(i);
+    const uint8_t b0 = r.U8();
+    if (!r.ok()) return 0;
     if (b0 < 0x80) return 1;
     size_t length = 0;
     uint32_t cp = 0;
@@ -34,14 +40,22 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
     } else {
         return 0;
     }
-    if (i + length > text.size()) return 0;
     for (size_t k = 1; k < length; ++k) {
-        const unsigned char b = byte(i + k);
-        if ((b & 0xC0) != 0x80) return 0;
+        const uint8_t b = r.U8();
+        if (!r.ok() || (b & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (b & 0x3F);
     }
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return length;
+}
+
+// The code point of a well-formed UTF-8 sequence (as Utf8SequenceLength measured it).
+uint32_t CodePointOf(std::span<const uint8_t> sequence) {
+    if (sequence.empty()) return 0;
+    const size_t n = sequence.size();
+    uint32_t cp = n == 1 ? sequence[0] : sequence[0] & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (sequence[k] & 0x3F);
+    return cp;
 }
 
 // Length of the character at text[i]: its UTF-8 sequence, or 1 for a stray byte.
@@ -58,11 +72,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Converts [begin, end) of a well-formed unsigned decimal number (digits, optional point and
-// digits, optional exponent) to a double without looking at the C locale.
-double ParseUnsignedDecimal(const char* begin, const char* end) {
+// Converts a well-formed unsigned decimal number (digits, optional point and digits,
+// optional exponent) to a double without looking at the C locale.
+double ParseUnsignedDecimal(std::string_view number) {
     double value = 0.0;
-    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::general);
     if (result.ec == std::errc()) return value;
     if (result.ec != std::errc::result_out_of_range) return 0.0;
 
@@ -73,17 +88,17 @@ double ParseUnsignedDecimal(const char* begin, const char* end) {
     bool seenNonZero = false;
     int64_t intDigits = 0;
     int64_t leadingFractionZeros = 0;
-    const char* p = begin;
-    for (; p < end && *p != 'e' && *p != 'E'; ++p) {
-        if (*p == '.') {
+    const size_t exponentAt = std::min(number.find_first_of("eE"), number.size());
+    for (const char c : number.substr(0, exponentAt)) {
+        if (c == '.') {
             seenPoint = true;
         } else if (!seenPoint) {
-            if (seenNonZero || *p != '0') {
+            if (seenNonZero || c != '0') {
                 seenNonZero = true;
                 if (intDigits < (int64_t{1} << 40)) ++intDigits;
             }
         } else if (!seenNonZero) {
-            if (*p == '0') {
+            if (c == '0') {
                 if (leadingFractionZeros < (int64_t{1} << 40)) ++leadingFractionZeros;
             } else {
                 seenNonZero = true;
@@ -93,16 +108,26 @@ double ParseUnsignedDecimal(const char* begin, const char* end) {
     if (!seenNonZero) return 0.0;
     magnitude = intDigits > 0 ? intDigits : -leadingFractionZeros;
     int64_t exponent = 0;
-    if (p < end) {
-        ++p;
+    if (exponentAt < number.size()) {
+        std::string_view digits = number.substr(exponentAt + 1);
         bool negative = false;
-        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-        for (; p < end; ++p) {
-            if (exponent < (int64_t{1} << 40)) exponent = exponent * 10 + (*p - '0');
+        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+            negative = digits.front() == '-';
+            digits.remove_prefix(1);
+        }
+        for (const char c : digits) {
+            if (exponent < (int64_t{1} << 40)) exponent = exponent * 10 + (c - '0');
         }
         if (negative) exponent = -exponent;
     }
     return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+// The length of the run of digits at the start of `text`.
+size_t DigitsAt(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && IsDigit(text[n])) ++n;
+    return n;
 }
 
 }  // namespace
@@ -110,65 +135,61 @@ double ParseUnsignedDecimal(const char* begin, const char* end) {
 std::string FullWidthToHalfWidth(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        if (i + 2 < text.size()) {
-            const auto b1 = static_cast<unsigned char>(text[i + 1]);
-            const auto b2 = static_cast<unsigned char>(text[i + 2]);
+    bytes::ByteReader r(text);
+    while (!r.empty()) {
+        bytes::ByteReader three = r.At(r.offset(), 3);
+        const uint8_t b0 = three.U8(), b1 = three.U8(), b2 = three.U8();
+        if (three.ok()) {
+            char folded = 0;
             if (b0 == 0xEF && b1 == 0xBC && b2 >= 0x81 && b2 <= 0xBF) {  // U+FF01..U+FF3F
-                out.push_back(static_cast<char>(b2 - 0x81 + 0x21));
-                i += 3;
-                continue;
+                folded = static_cast<char>(b2 - 0x81 + 0x21);
+            } else if (b0 == 0xEF && b1 == 0xBD && b2 >= 0x80 && b2 <= 0x9E) {  // U+FF40..U+FF5E
+                folded = static_cast<char>(b2 - 0x80 + 0x60);
+            } else if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) {  // U+3000
+                folded = ' ';
             }
-            if (b0 == 0xEF && b1 == 0xBD && b2 >= 0x80 && b2 <= 0x9E) {  // U+FF40..U+FF5E
-                out.push_back(static_cast<char>(b2 - 0x80 + 0x60));
-                i += 3;
-                continue;
-            }
-            if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) {  // U+3000
-                out.push_back(' ');
-                i += 3;
+            if (folded != 0) {
+                out.push_back(folded);
+                r.Skip(3);
                 continue;
             }
         }
-        out.push_back(text[i]);
-        ++i;
+        out.push_back(static_cast<char>(r.U8()));
     }
     return out;
 }
 
 double NumberOfText(std::string_view text) {
     const std::string folded = FullWidthToHalfWidth(text);
-    const char* p = folded.data();
-    const char* const end = p + folded.size();
-    while (p < end && IsBlank(*p)) ++p;
+    std::string_view rest = folded;
+    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
 
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        negative = rest.front() == '-';
+        rest.remove_prefix(1);
+    }
 
-    const char* const start = p;
-    const char* q = p;
-    while (q < end && IsDigit(*q)) ++q;
-    bool anyDigit = q > start;
-    if (q < end && *q == '.') {
-        const char* r = q + 1;
-        while (r < end && IsDigit(*r)) ++r;
-        if (r > q + 1) {
+    // The number is rest[0, n).
+    size_t n = DigitsAt(rest);
+    bool anyDigit = n > 0;
+    if (n < rest.size() && rest[n] == '.') {
+        const size_t fraction = DigitsAt(rest.substr(n + 1));
+        if (fraction > 0) {
             anyDigit = true;
-            q = r;
+            n += 1 + fraction;
         } else if (anyDigit) {
-            q = r;  // "5." reads as 5
+            n += 1;  // "5." reads as 5
         }
     }
     if (!anyDigit) return 0.0;
-    if (q < end && (*q == 'e' || *q == 'E')) {
-        const char* r = q + 1;
-        if (r < end && (*r == '+' || *r == '-')) ++r;
-        const char* digits = r;
-        while (r < end && IsDigit(*r)) ++r;
-        if (r > digits) q = r;
+    if (n < rest.size() && (rest[n] == 'e' || rest[n] == 'E')) {
+        size_t sign = 0;
+        if (n + 1 < rest.size() && (rest[n + 1] == '+' || rest[n + 1] == '-')) sign = 1;
+        const size_t digits = DigitsAt(rest.substr(n + 1 + sign));
+        if (digits > 0) n += 1 + sign + digits;
     }
-    const double value = ParseUnsignedDecimal(start, q);
+    const double value = ParseUnsignedDecimal(rest.substr(0, n));
     return negative ? -value : value;
 }
 
@@ -223,7 +244,7 @@ size_t GbkWalk(std::string_view text, size_t limit, size_t& consumed) {
         if (cd != reinterpret_cast<iconv_t>(-1)) {
             char in[4];
             char out[8];
-            for (size_t k = 0; k < n; ++k) in[k] = text[i + k];
+            bytes::ByteReader(text).At(i, n).CopyTo(reinterpret_cast<uint8_t*>(in), n);
             char* inPtr = in;
             char* outPtr = out;
             size_t inLeft = n;
@@ -291,18 +312,15 @@ std::string Utf16LeOfUtf8(std::string_view text) {
         out.push_back(static_cast<char>(u & 0xFF));
         out.push_back(static_cast<char>(u >> 8));
     };
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = Utf8SequenceLength(text, i);
+    bytes::ByteReader r(text);
+    while (!r.empty()) {
+        const size_t n = Utf8SequenceLength(text, r.offset());
         if (n == 0) {
             unit(0xFFFD);
-            ++i;
+            r.Skip(1);
             continue;
         }
-        const auto byte = [&](size_t k) {
-            return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k]));
-        };
-        uint32_t cp = n == 1 ? byte(0) : byte(0) & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (byte(k) & 0x3F);
+        uint32_t cp = CodePointOf(r.Bytes(n));
         if (cp >= 0x10000) {
             cp -= 0x10000;
             unit(0xD800 + (cp >> 10));
@@ -310,7 +328,6 @@ std::string Utf16LeOfUtf8(std::string_view text) {
         } else {
             unit(cp);
         }
-        i += n;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -91,6 +92,24 @@ TEST(ByteReaderTest, CopyToZeroFillsWhatIsNotThere) {
     uint8_t out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
     EXPECT_FALSE(r.CopyTo(out, 4));
     for (uint8_t b : out) EXPECT_EQ(b, 0);
+}
+
+TEST(ByteReaderTest, TextAndLookingAheadStayWithinTheBytes) {
+    const std::string_view line = "key=value\nnext";
+    ByteReader r(line);
+    EXPECT_TRUE(r.StartsWith("key="));
+    EXPECT_FALSE(r.StartsWith("key=value\nnext and more"));
+    const size_t n = r.DistanceTo('\n');
+    EXPECT_EQ(n, 9u);
+    EXPECT_EQ(r.offset(), 0u);  // looking ahead reads nothing
+    EXPECT_EQ(r.Text(n), "key=value");
+    r.Skip(1);
+    EXPECT_EQ(r.DistanceTo('\n'), 4u);  // none left: the rest
+    EXPECT_EQ(r.Text(5), "");
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(ByteReader().StartsWith("x"));
+    EXPECT_TRUE(ByteReader().StartsWith(""));
+    EXPECT_EQ(ByteReader().DistanceTo('x'), 0u);
 }
 
 }  // namespace

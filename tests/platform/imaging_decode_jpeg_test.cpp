@@ -67,4 +67,70 @@ TEST(ImagingDecodeJpeg, ATruncatedTailStillGivesThePictureButABrokenHeaderDoesNo
     EXPECT_TRUE(imaging::Decode(forged).empty());
 }
 
+// A file cannot hold more blocks in its first scan than it has bits after that scan's
+// header: such a file is refused before its pixels are allocated, while an encoder's
+// smallest files of every size, sampling and scan layout decode.
+TEST(ImagingDecodeJpeg, AFileTooSmallForItsFirstScanIsRefused) {
+    const FlatJpeg flats[] = {
+        {1, 1, 1, 1, 1, false},
+        {8, 8, 1, 1, 1, false},
+        {640, 480, 1, 1, 1, false},
+        {640, 480, 1, 1, 1, true},
+        {1999, 1001, 3, 1, 1, false},
+        {1999, 1001, 3, 2, 1, false},
+        {1999, 1001, 3, 2, 2, false},
+        {1999, 1001, 3, 2, 2, true},
+        {1024, 768, 3, 2, 2, false, false, true},
+        {2048, 2048, 1, 1, 1, false, true},
+        {2048, 2048, 3, 2, 2, true, true},
+    };
+    for (const FlatJpeg& c : flats) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " components " +
+                     std::to_string(c.components) + " sampling " + std::to_string(c.h) + "x" +
+                     std::to_string(c.v) + (c.progressive ? " progressive" : "") +
+                     (c.arithmetic ? " arithmetic" : "") +
+                     (c.scanPerComponent ? " a scan per component" : ""));
+        const Bytes bytes = MakeFlatJpeg(c);
+        const Image image = imaging::Decode(bytes);
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        EXPECT_TRUE(Near(image.at(c.width / 2, c.height / 2), 0xFF808080u, 2));
+    }
+
+    struct Forged {
+        const char* name;
+        FlatJpeg source;
+        int width, height;
+    };
+    const Forged forged[] = {
+        {"baseline grey", {8, 8, 1, 1, 1, false}, 16000, 16000},
+        {"baseline 4:2:0", {16, 16, 3, 2, 2, false}, 16000, 16000},
+        {"progressive 4:2:0", {16, 16, 3, 2, 2, true}, 16000, 16000},
+        {"a scan per component", {16, 16, 3, 2, 2, false, false, true}, 16000, 16000},
+        {"arithmetic", {8, 8, 1, 1, 1, false, true}, 16000, 16000},
+        {"arithmetic, a little larger than any size may be",
+         {8, 8, 1, 1, 1, false, true},
+         2048,
+         2056},
+        {"one block a bit too many", {8, 8, 1, 1, 1, false}, 0, 0},
+    };
+    for (const Forged& f : forged) {
+        SCOPED_TRACE(f.name);
+        Bytes bytes = MakeFlatJpeg(f.source);
+        if (f.width == 0) {
+            // After the scan's header come the entropy-coded bytes and the end marker.
+            size_t sos = bytes.size() - 2;
+            while (sos > 0 && !(bytes[sos] == 0xFF && bytes[sos + 1] == 0xDA)) --sos;
+            const size_t after = bytes.size() - (sos + 2 + (bytes[sos + 2] << 8 | bytes[sos + 3]));
+            const int blocks = static_cast<int>(after * 8);  // as many blocks as bits
+            EXPECT_FALSE(imaging::Decode(WithFrameSize(bytes, 8 * blocks, 8)).empty());
+            bytes = WithFrameSize(bytes, 8 * (blocks + 1), 8);
+        } else {
+            bytes = WithFrameSize(bytes, f.width, f.height);
+            EXPECT_LT(bytes.size(), 1024u);
+        }
+        EXPECT_TRUE(imaging::Decode(bytes).empty());
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // by hand or through its own library, from a description of the picture it must give.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +94,18 @@ inline uint32_t PackMasked(uint32_t c, const std::vector<uint32_t>& masks) {
     return v;
 }
 
+// A BMP file: its file header, then `info` (the info header and whatever follows it up to
+// the rows) and the rows.
+inline Bytes BmpFile(const Bytes& info, const Bytes& rows) {
+    Bytes file = {'B', 'M'};
+    Put32(file, 14 + info.size() + rows.size());
+    Put32(file, 0);
+    Put32(file, 14 + info.size());
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), rows.begin(), rows.end());
+    return file;
+}
+
 // A BMP file of the common picture, written plainly from the case's description.
 inline Bytes MakeBmp(const BmpCase& c) {
     const int w = 3, h = 2;
@@ -162,13 +175,7 @@ inline Bytes MakeBmp(const BmpCase& c) {
         }
         pixels.insert(pixels.end(), row.begin(), row.end());
     }
-    Bytes file = {'B', 'M'};
-    Put32(file, 14 + info.size() + pixels.size());
-    Put32(file, 0);
-    Put32(file, 14 + info.size());
-    file.insert(file.end(), info.begin(), info.end());
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    return file;
+    return BmpFile(info, pixels);
 }
 
 struct JpegCase {
@@ -177,9 +184,10 @@ struct JpegCase {
     bool progressive;
 };
 
-// A 16 x 16 picture of four flat quadrants (red, green / blue, white), or their luma for
-// grey; CMYK is written inverted under an Adobe marker, as Photoshop does.
-inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
+// A JPEG file from libjpeg: `setup` sets the parameters after the defaults, `fill` writes
+// row y of the picture (width x components samples).
+template <class Setup, class Fill>
+Bytes WriteJpeg(int width, int height, J_COLOR_SPACE input, Setup setup, Fill fill) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -187,18 +195,35 @@ inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = size;
-    cinfo.image_height = size;
-    cinfo.input_components = c.input == JCS_GRAYSCALE ? 1 : c.input == JCS_CMYK ? 4 : 3;
-    cinfo.in_color_space = c.input;
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = input == JCS_GRAYSCALE ? 1 : input == JCS_CMYK ? 4 : 3;
+    cinfo.in_color_space = input;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    if (c.progressive) jpeg_simple_progression(&cinfo);
+    setup(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size * 4);
-    const uint32_t quad[4] = {kRed, kGreen, kBlue, kWhite};
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
     while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = cinfo.next_scanline;
+        fill(static_cast<int>(cinfo.next_scanline), row.data());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes bytes(out, out + outSize);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+// A 16 x 16 picture of four flat quadrants (red, green / blue, white), or their luma for
+// grey; CMYK is written inverted under an Adobe marker, as Photoshop does.
+inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
+    const auto setup = [&c](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, 95, TRUE);
+        if (c.progressive) jpeg_simple_progression(&cinfo);
+    };
+    const uint32_t quad[4] = {kRed, kGreen, kBlue, kWhite};
+    return WriteJpeg(size, size, c.input, setup, [&](int y, uint8_t* row) {
         for (int x = 0; x < size; ++x) {
             const uint32_t colour = quad[(y >= size / 2) * 2 + (x >= size / 2)];
             if (c.input == JCS_GRAYSCALE) {
@@ -216,14 +241,7 @@ inline Bytes MakeJpeg(const JpegCase& c, int size = 16) {
                 row[3 * x] = R(colour), row[3 * x + 1] = G(colour), row[3 * x + 2] = B(colour);
             }
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes bytes(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    });
 }
 
 inline uint32_t Crc32(const uint8_t* p, size_t n) {
@@ -453,6 +471,101 @@ inline Bytes MakePcx(const PcxCase& c) {
             b.push_back(R(colour)), b.push_back(G(colour)), b.push_back(B(colour));
         }
     }
+    return b;
+}
+
+struct FlatJpeg {
+    int width, height;
+    int components;    // 1 (grey) or 3 (YCbCr)
+    int h, v;          // the luma's sampling factors (the chroma's are 1 x 1)
+    bool progressive;  // the library's standard progression, else one interleaved scan
+    bool arithmetic = false;
+    bool scanPerComponent = false;  // a sequential file of one scan a component
+};
+
+// A picture of one flat colour, the smallest file an encoder makes of its size: each block
+// is a DC difference of 0 and an end of block, with Huffman tables fitted to just that.
+inline Bytes MakeFlatJpeg(const FlatJpeg& c) {
+    jpeg_scan_info scans[3];
+    const auto setup = [&](jpeg_compress_struct& cinfo) {
+        cinfo.arith_code = c.arithmetic ? TRUE : FALSE;
+        cinfo.optimize_coding = c.arithmetic ? FALSE : TRUE;  // an arithmetic coder adapts
+        cinfo.comp_info[0].h_samp_factor = c.h;
+        cinfo.comp_info[0].v_samp_factor = c.v;
+        if (c.progressive) {
+            jpeg_simple_progression(&cinfo);
+        } else if (c.scanPerComponent) {
+            for (int i = 0; i < c.components; ++i) scans[i] = {1, {i}, 0, 63, 0, 0};
+            cinfo.scan_info = scans;
+            cinfo.num_scans = c.components;
+        }
+    };
+    return WriteJpeg(c.width, c.height, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB, setup,
+                     [&c](int, uint8_t* row) {
+                         std::fill_n(row, static_cast<size_t>(c.width) * c.components, 0x80);
+                     });
+}
+
+// The file with its frame header saying width x height.
+inline Bytes WithFrameSize(Bytes b, int width, int height) {
+    for (size_t i = 0; i + 8 < b.size(); ++i) {
+        if (b[i] == 0xFF &&
+            (b[i + 1] == 0xC0 || b[i + 1] == 0xC2 || b[i + 1] == 0xC9 || b[i + 1] == 0xCA)) {
+            b[i + 5] = height >> 8, b[i + 6] = height & 0xFF;
+            b[i + 7] = width >> 8, b[i + 8] = width & 0xFF;
+            break;
+        }
+    }
+    return b;
+}
+
+// A flat grey (or white, at 1 bit) page of the given size, written by libtiff: the smallest
+// file each compression makes of it.
+inline Bytes FlatTiff(int width, int height, int bits, uint16_t compression) {
+    const std::string path = ::testing::TempDir() + "/imaging_flat_test.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    if (compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
+    const std::vector<uint8_t> row((static_cast<size_t>(width) * bits + 7) / 8,
+                                   bits == 1 ? 0xFF : 0x80);
+    for (int y = 0; y < height; ++y) TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), y, 0);
+    TIFFClose(tif);
+    Bytes bytes = testsupport::ReadBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// A little-endian TIFF of one strip, written by hand so that its header can claim anything.
+inline Bytes ClaimingTiff(uint32_t width, uint32_t height, uint16_t bits, uint16_t compression,
+                          const Bytes& strip) {
+    struct Tag {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    const uint32_t stripAt = 8 + 2 + 9 * 12 + 4;
+    const Tag tags[] = {
+        {256, 4, width},       {257, 4, height}, {258, 3, bits},
+        {259, 3, compression}, {262, 3, 1},      {273, 4, stripAt},
+        {277, 3, 1},           {278, 4, height}, {279, 4, static_cast<uint32_t>(strip.size())}};
+    Bytes b = {'I', 'I', 42, 0};
+    Put32(b, 8);
+    Put16(b, 9);
+    for (const Tag& t : tags) {
+        Put16(b, t.tag), Put16(b, t.type), Put32(b, 1);
+        if (t.type == 3)
+            Put16(b, t.value), Put16(b, 0);
+        else
+            Put32(b, t.value);
+    }
+    Put32(b, 0);
+    b.insert(b.end(), strip.begin(), strip.end());
     return b;
 }
 
