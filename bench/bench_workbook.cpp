@@ -1,14 +1,12 @@
 // pelmaro-bench workbook FILE: opens the workbook, lists its sheets and reads the first sheet
-// into the naming grid (best of 3), and prints that time, the peak memory it added as a ratio
-// to the sheet's text bytes, and the time ratios to baselines run on the same file in the same
-// run: for .xlsx python3-openpyxl in read-only mode iterating every cell and Gnumeric's
-// ssconvert writing CSV; for .xls a plain freexl loop over every cell.
+// into the naming grid (best of 3), and prints that time, the peak memory it adds as a ratio
+// to the sheet's text bytes (in fresh processes of its own: one that loads, less one that only
+// makes the application and the grid), and the time ratios to baselines run on the same file in
+// the same run, each in a process of its own: for .xlsx python3-openpyxl in read-only mode iterating every cell, for .xls a plain
+// freexl loop over every cell, and for both Gnumeric's ssconvert writing the first sheet as CSV.
+// Every time is the best of 3.
 // bench/make_workbooks.sh makes the 100,000 x 5 .xlsx and 60,000 x 5 .xls rosters.
-#include <fcntl.h>
 #include <freexl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,11 +18,10 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/measure.h"
 #include "bench/offscreen_app.h"
 #include "camera/excel_sheet_grid.h"
 #include "platform/sheets/sheets.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,31 +31,10 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Peak resident size of this process so far, in bytes.
-double PeakRssBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) * 1024.0;
-}
-
-// Runs a command with its output thrown away; its wall time in seconds, or -1 when it fails.
-double RunQuiet(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return SecondsSince(start);
+// A program run to its end in a process of its own, its standard output thrown away: its wall time in seconds, -1 when it fails.
+double RunQuiet(const std::vector<std::string>& args) {
+    const bench::Cost cost = bench::CostOfProgram(args, "/dev/null");
+    return cost.ok ? cost.wallMs / 1e3 : -1;
 }
 
 // What the naming window does on an import: open, list, read the first sheet, show it.
@@ -81,6 +57,26 @@ bool LoadIntoGrid(const std::string& path, SheetGridView& grid, Loaded& loaded) 
     grid.SetColumnWidth(0, 30);
     loaded = Loaded{book->SheetNames().size(), table->Rows(), table->Columns(), table->TextBytes()};
     return true;
+}
+
+// In a fresh process: the application and the grid, without a workbook.
+PELMARO_BENCH_WORK(workbook_grid) {
+    static char name[] = "pelmaro-bench";
+    bench::OffscreenApp app(name);
+    SheetGridView grid;
+    grid.resize(280, 412);
+    return true;
+}
+
+// In a fresh process: the same, and the workbook's first sheet in the grid, held there.
+PELMARO_BENCH_WORK(workbook_load) {
+    if (args.size() != 1) return false;
+    static char name[] = "pelmaro-bench";
+    bench::OffscreenApp app(name);
+    SheetGridView grid;
+    grid.resize(280, 412);
+    Loaded loaded;
+    return LoadIntoGrid(args[0], grid, loaded);
 }
 
 // Every cell of the first sheet through freexl, nothing else.
@@ -107,6 +103,18 @@ double FreexlLoop(const std::string& path) {
     return SecondsSince(start);
 }
 
+// The best of three runs of a baseline; -1 when it fails.
+template <typename Run>
+double BestOf3(Run run) {
+    double best = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double t = run();
+        if (t < 0) return -1;
+        best = best < 0 ? t : std::min(best, t);
+    }
+    return best;
+}
+
 void PrintRatio(const char* name, double ours, double baseline, const char* goal) {
     if (baseline <= 0) {
         std::printf("%-34s  not available\n", name);
@@ -125,8 +133,7 @@ int BenchWorkbook(int argc, char** argv) {
     SheetGridView grid;
     grid.resize(280, 412);
 
-    const double rssBefore = PeakRssBytes();
-    double best = 1e300, rssAdded = 0;
+    double best = 1e300;
     Loaded loaded;
     for (int run = 0; run < 3; ++run) {
         const Clock::time_point start = Clock::now();
@@ -135,14 +142,22 @@ int BenchWorkbook(int argc, char** argv) {
             return 1;
         }
         best = std::min(best, SecondsSince(start));
-        if (run == 0) rssAdded = PeakRssBytes() - rssBefore;  // the first load, from nothing
     }
+    bench::Cost withSheet, without;
+    for (int run = 0; run < 3; ++run) {
+        withSheet.KeepBest(bench::CostInFreshProcess("workbook_load", {path}));
+        without.KeepBest(bench::CostInFreshProcess("workbook_grid"));
+    }
+    const double addedBytes = (withSheet.peakMb - without.peakMb) * 1024.0 * 1024.0;
     std::printf("workbook %s: %zu sheets, first %u x %u, %zu text bytes\n", path.c_str(),
                 loaded.sheets, loaded.rows, loaded.columns, loaded.textBytes);
     std::printf("%-34s %8.3f s\n", "open + list + first sheet to grid", best);
-    std::printf("%-34s %8.1f MB   ratio %.2fx of the text (goal <= 4x)\n", "peak memory added",
-                rssAdded / 1e6,
-                loaded.textBytes ? rssAdded / static_cast<double>(loaded.textBytes) : 0.0);
+    std::printf(
+        "%-34s %8.1f MB   ratio %.2fx of the text (goal <= 4x; fresh process %.1f MB, "
+        "without the workbook %.1f MB)\n",
+        "peak memory added", addedBytes / 1e6,
+        loaded.textBytes ? addedBytes / static_cast<double>(loaded.textBytes) : 0.0,
+        withSheet.peakMb, without.peakMb);
 
     std::ifstream in(path, std::ios::binary);
     char magic[4] = {};
@@ -155,21 +170,22 @@ int BenchWorkbook(int argc, char** argv) {
             "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
             "    for v in row: n += 1\n"
             "print(n)\n";
-        PrintRatio("python3-openpyxl read-only", best,
-                   RunQuiet({"/usr/bin/python3", "-c", script, path}), "<= 0.1x");
-        char csv[] = "/tmp/pelmaro-bench-XXXXXX";
-        const int fd = mkstemp(csv);
-        if (fd >= 0) close(fd);
-        const std::string out = std::string(csv) + ".csv";
-        PrintRatio("ssconvert to CSV", best,
-                   RunQuiet({"ssconvert", "--export-type=Gnumeric_stf:stf_csv", path, out}),
-                   "<= 0.5x");
-        unlink(csv);
-        unlink(out.c_str());
+        PrintRatio("python3-openpyxl read-only", best, BestOf3([&] {
+                       return RunQuiet({"/usr/bin/python3", "-c", script, path});
+                   }),
+                   "<= 0.1x");
     } else {
-        double baseline = 1e300;
-        for (int run = 0; run < 3; ++run) baseline = std::min(baseline, FreexlLoop(path));
-        PrintRatio("plain freexl loop", best, baseline, "<= 1.5x");
+        PrintRatio("plain freexl loop", best, BestOf3([&] { return FreexlLoop(path); }), "<= 1.5x");
     }
+    char csv[] = "/tmp/pelmaro-bench-XXXXXX";
+    const int fd = mkstemp(csv);
+    if (fd >= 0) close(fd);
+    const std::string out = std::string(csv) + ".csv";
+    PrintRatio("ssconvert to CSV", best, BestOf3([&] {
+                   return RunQuiet({"ssconvert", "--export-type=Gnumeric_stf:stf_csv", path, out});
+               }),
+               magic[0] == 'P' ? "<= 0.5x" : "<= 0.1x");
+    unlink(csv);
+    unlink(out.c_str());
     return 0;
 }

@@ -45,15 +45,17 @@ void WireEvents(ExcelNamingWindow* w) {
     QObject::connect(ui.树型框1, &QTreeWidget::currentItemChanged, ui.树型框1,
                      [](QTreeWidgetItem*, QTreeWidgetItem*) { OnSheetTreeSelChanged(); });
 
-    // The grid raises no release for the one that ends a double click.
-    QWidget* cells = ui.高级表格1->viewport();
+    // The grid raises no release for the one that ends a double click or a drag of a row or
+    // column border.
+    SheetGridView* grid = ui.高级表格1;
+    QWidget* cells = grid->viewport();
     auto skipRelease = std::make_shared<bool>(false);
     gui::OnDoubleClick(cells, [skipRelease](int button, int, int, int) {
         if (button == gui::kLeftButton) *skipRelease = true;
         return true;
     });
-    gui::OnMouseUp(cells, [skipRelease](int button, int, int x, int y) {
-        if (button != gui::kLeftButton) return true;
+    gui::OnMouseUp(cells, [skipRelease, grid](int button, int, int x, int y) {
+        if (button != gui::kLeftButton || grid->DraggingBorder()) return true;
         if (*skipRelease) {
             *skipRelease = false;
             return true;

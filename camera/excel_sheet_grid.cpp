@@ -3,12 +3,14 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPalette>
 
 namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kColumnWidth = 60;
+constexpr int kBorderGrip = 3;  // pixels either side of a border that take hold of it
 
 quint64 Key(int row, int column) {
     return static_cast<quint64>(static_cast<quint32>(row)) << 32 | static_cast<quint32>(column);
@@ -105,6 +107,7 @@ SheetGridView::SheetGridView(QWidget* parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    viewport()->setMouseTracking(true);  // the splitter pointer over a border
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (!current.isValid()) return;
@@ -117,7 +120,12 @@ void SheetGridView::SetRows(int rows) { model_->SetSize(rows, model_->columnCoun
 void SheetGridView::SetColumns(int columns) { model_->SetSize(model_->rowCount(), columns); }
 
 void SheetGridView::ResetToDesign() {
-    model_->ClearTexts();  // a model reset: the sections come back at their default sizes
+    // The rows and columns go and come back: the sections return at their default sizes, even
+    // those the user dragged (a model reset keeps the headers' sizes).
+    const int rows = Rows(), columns = Columns();
+    model_->SetSize(0, 0);
+    model_->ClearTexts();
+    model_->SetSize(rows, columns);
     SetFocusCell(1, 1);
 }
 
@@ -155,4 +163,82 @@ void SheetGridView::SetFocusCell(int row, int column) {
     } else {
         selectionModel()->clearSelection();
     }
+}
+
+// The border under the pointer: a column's right border inside the fixed row, a row's lower
+// border inside the fixed column (the column border first in the corner cell). Of a border
+// between two cells the one before it is sized.
+SheetGridView::Border SheetGridView::BorderAt(QPoint at) const {
+    auto near = [](int pos, int count, auto start, auto size, auto sectionAt) {
+        if (count <= 0) return -1;
+        int s = sectionAt(pos);
+        if (s < 0) s = pos > 0 ? count - 1 : 0;  // past the last section: its end may be near
+        if (std::abs(pos - (start(s) + size(s))) <= kBorderGrip) return s;
+        if (s > 0 && pos - start(s) <= kBorderGrip) return s - 1;
+        return -1;
+    };
+    Border border;
+    if (Rows() > 0 && rowAt(at.y()) == 0) {
+        border.orientation = Qt::Horizontal;
+        border.section = near(
+            at.x(), Columns(), [this](int c) { return columnViewportPosition(c); },
+            [this](int c) { return columnWidth(c); }, [this](int x) { return columnAt(x); });
+        if (border.section >= 0) return border;
+    }
+    if (Columns() > 0 && columnAt(at.x()) == 0) {
+        border.orientation = Qt::Vertical;
+        border.section = near(
+            at.y(), Rows(), [this](int r) { return rowViewportPosition(r); },
+            [this](int r) { return rowHeight(r); }, [this](int y) { return rowAt(y); });
+    }
+    return border;
+}
+
+void SheetGridView::ShowBorderPointer(const Border& border) {
+    if (border.section < 0) {
+        viewport()->unsetCursor();
+    } else {
+        viewport()->setCursor(border.orientation == Qt::Horizontal ? Qt::SplitHCursor
+                                                                   : Qt::SplitVCursor);
+    }
+}
+
+void SheetGridView::mousePressEvent(QMouseEvent* event) {
+    const Border border =
+        event->button() == Qt::LeftButton ? BorderAt(event->position().toPoint()) : Border{};
+    if (border.section < 0) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    drag_ = border;
+    const bool columns = border.orientation == Qt::Horizontal;
+    dragFrom_ = columns ? event->position().toPoint().x() : event->position().toPoint().y();
+    sizeFrom_ = columns ? ColumnWidth(border.section) : RowHeight(border.section);
+    ShowBorderPointer(border);
+    event->accept();
+}
+
+void SheetGridView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (drag_.section < 0) {
+        if (!(event->buttons() & Qt::LeftButton)) ShowBorderPointer(BorderAt(at));
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    if (drag_.orientation == Qt::Horizontal) {
+        SetColumnWidth(drag_.section, sizeFrom_ + at.x() - dragFrom_);
+    } else {
+        SetRowHeight(drag_.section, sizeFrom_ + at.y() - dragFrom_);
+    }
+    event->accept();
+}
+
+void SheetGridView::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_.section < 0 || event->button() != Qt::LeftButton) {
+        QTableView::mouseReleaseEvent(event);
+        return;
+    }
+    drag_ = Border{};
+    ShowBorderPointer(BorderAt(event->position().toPoint()));
+    event->accept();
 }

@@ -2,7 +2,9 @@
 // costs one compact table and no widget item per cell.
 //
 // Rows and columns count from 0; row 0 and column 0 are the fixed header cells (grey, never
-// current). New rows are 24 and new columns 60 pixels. Cell texts come from a sheet table
+// current). New rows are 24 and new columns 60 pixels. The user sizes a column by dragging its
+// right border inside the fixed row, and a row by dragging its lower border inside the fixed
+// column; the pointer shows a splitter over such a border. Cell texts come from a sheet table
 // shown from cell (1, 1) on, and from single writes, which win over the table.
 #pragma once
 
@@ -27,7 +29,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void SetSize(int rows, int columns);
-    // Empties every text; sizes go back to the defaults (the view's sections are reset).
+    // Empties every text.
     void ClearTexts();
     void SetTable(std::shared_ptr<const sheets::SheetTable> table);
     bool SetText(int row, int column, const QString& text);
@@ -74,7 +76,26 @@ public:
     int FocusColumn() const;
     void SetFocusCell(int row, int column);
 
+    // True from the press on a row or column border until the release that ends the drag has
+    // been handled (that release is no click on a cell).
+    bool DraggingBorder() const { return drag_.section >= 0; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
+    // A border that a drag sizes: the column (horizontal) or row (vertical) it ends.
+    struct Border {
+        Qt::Orientation orientation = Qt::Horizontal;
+        int section = -1;
+    };
+    Border BorderAt(QPoint at) const;
+    void ShowBorderPointer(const Border& border);
+
     SheetGridModel* model_;
     int focusRow_ = 1, focusColumn_ = 1;
+    Border drag_;
+    int dragFrom_ = 0, sizeFrom_ = 0;  // the press's coordinate and the section's size then
 };

@@ -3,6 +3,8 @@
 #include "camera/excel_workbook_import.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <memory>
@@ -22,7 +24,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 struct OpenSheet {
     std::string path;
     std::unique_ptr<sheets::WorkbookReader> book;  // null: the connection did not open
-    bool sheetOpen = false;                        // the query found the sheet
+    sheets::OpenError why = sheets::OpenError::None;
+    bool sheetOpen = false;  // the query found the sheet
     size_t sheetIndex = 0;
     std::shared_ptr<const sheets::SheetTable> table;
 };
@@ -36,16 +39,52 @@ void ShowReadingHint() {
     ExcelNamingUi()->命名状态条->repaint();
 }
 
+// The workbook of this path, opened once per import and kept while it is the one shown (the
+// sheet list and every sheet opened come from it); null, with the reason, when it cannot be read.
+sheets::WorkbookReader* OpenedWorkbook(const std::string& path, sheets::OpenError* why = nullptr) {
+    if (!g_open.book || g_open.path != path) {
+        g_open = OpenSheet{};
+        g_open.path = path;
+        g_open.book = sheets::OpenWorkbook(path, {}, &g_open.why);
+    }
+    if (why) *why = g_open.why;
+    return g_open.book.get();
+}
+
+// What the user is told when a chosen workbook cannot be read: that it cannot, and why.
+QString UnreadableWorkbookText(sheets::OpenError why) {
+    const QString head = U("无法读取此EXCEL文件：");
+    switch (why) {
+    case sheets::OpenError::OldFormat:
+        return head + U("它是Excel 5.0/95或更早版本的格式。请在EXCEL中另存为.xls（Excel 97-2003）"
+                        "或.xlsx格式后再导入。");
+    case sheets::OpenError::Encrypted:
+        return head + U("它设有打开密码（已加密）。请在EXCEL中取消密码并保存后再导入。");
+    case sheets::OpenError::TooLarge:
+        return head + U("文件太大。");
+    case sheets::OpenError::Unreadable:
+        return head + U("文件无法打开。");
+    case sheets::OpenError::NotAWorkbook:
+    case sheets::OpenError::None:
+        break;
+    }
+    return head + U("它不是EXCEL工作簿，或已损坏。");
+}
+
+// Where the import dialog starts: the user's documents folder, or the home folder when there
+// is none.
+QString ImportStartFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder =
+        !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
 // Steps 3 to 7 of a sheet's opening, for the sheet of this tree text.
 void OpenSheetOfItem(const QString& itemText) {
     ExcelNaming.sheetName = itemText.toStdString() + "$";
     ExcelNaming.connectionString = "data source=" + ExcelNaming.workbookName;
-    // The connection: opened once per workbook, kept while the same workbook is shown.
-    if (!g_open.book || g_open.path != ExcelNaming.workbookName) {
-        g_open = OpenSheet{};
-        g_open.path = ExcelNaming.workbookName;
-        g_open.book = sheets::OpenWorkbook(ExcelNaming.workbookName);
-    }
+    OpenedWorkbook(ExcelNaming.workbookName);
     // The query: the sheet named sheetName less its "$".
     bool found = false;
     size_t index = 0;
@@ -84,7 +123,7 @@ void CloseOpenWorkbook() { g_open = OpenSheet{}; }
 
 void LoadExcelSheetNames(const std::string& path, std::vector<std::string>& names) {
     names.clear();
-    const auto book = sheets::OpenWorkbook(path);
+    const sheets::WorkbookReader* book = OpenedWorkbook(path);
     if (!book) return;
     for (const std::string& name : book->SheetNames()) names.push_back(name + "$");
 }
@@ -93,8 +132,7 @@ void OnImportExcelButtonClick() {
     ExcelNamingWindowUi* ui = ExcelNamingUi();
     if (!ui) return;
     gui::OpenOptions options;
-    options.initialFolder =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/";
+    options.initialFolder = ImportStartFolder();
     options.mustExist = true;
     const std::optional<QString> chosen =
         gui::Dialogs().GetOpenFileName(QString(), U("*.xls、*.xlsx|*.xls;*.xlsx"), options);
@@ -109,6 +147,14 @@ void OnImportExcelButtonClick() {
         ExcelNaming.excelVersion < 12) {
         gui::Dialogs().MessageBox(U("您的电脑上没有安装EXCEL2007以上版本，无法操作xlsx格式文件。"),
                                   U("提示："), gui::Buttons::Ok, gui::Icon::None);
+        return;
+    }
+    // A workbook that cannot be read is refused the same way, with the reason.
+    sheets::OpenError why = sheets::OpenError::None;
+    if (!OpenedWorkbook(path, &why)) {
+        gui::Dialogs().MessageBox(UnreadableWorkbookText(why), U("提示："), gui::Buttons::Ok,
+                                  gui::Icon::None);
+        CloseOpenWorkbook();
         return;
     }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/sheets/readers.h"
 
 namespace sheets {
@@ -75,29 +76,39 @@ bool FormatOleDate(double oleDate, std::string& out) {
 }
 
 bool OleDateOfIso(std::string_view t, double& ole) {
+    const bytes::ByteReader text(t);
+    // The n-digit decimal number at `at`; false when those bytes are not all digits.
     auto digits = [&](size_t at, size_t n, int& out) {
-        if (at + n > t.size()) return false;
+        bytes::ByteReader r = text.At(at, n);
+        if (!r.ok()) return false;
         out = 0;
-        for (size_t i = at; i < at + n; ++i) {
-            if (t[i] < '0' || t[i] > '9') return false;
-            out = out * 10 + (t[i] - '0');
+        while (!r.empty()) {
+            const uint8_t d = r.U8();
+            if (d < '0' || d > '9') return false;
+            out = out * 10 + (d - '0');
         }
         return true;
     };
+    auto is = [&](size_t at, char c) { return text.At(at, 1).U8() == static_cast<uint8_t>(c); };
     int y, m, d, hh = 0, mm = 0, ss = 0;
-    if (!digits(0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' ||
-        !digits(8, 2, d) || m < 1 || m > 12 || d < 1 || d > 31) {
+    if (!digits(0, 4, y) || !is(4, '-') || !digits(5, 2, m) || !is(7, '-') || !digits(8, 2, d) ||
+        m < 1 || m > 12 || d < 1 || d > 31) {
         return false;
     }
     double fraction = 0;
-    if (t.size() >= 19 && (t[10] == 'T' || t[10] == ' ') && digits(11, 2, hh) && t[13] == ':' &&
-        digits(14, 2, mm) && t[16] == ':' && digits(17, 2, ss)) {
-        if (t.size() > 20 && t[19] == '.') {
-            double scale = 0.1;
-            for (size_t i = 20; i < t.size() && i < 29 && t[i] >= '0' && t[i] <= '9';
-                 ++i, scale /= 10) {
-                fraction += (t[i] - '0') * scale;
-            }
+    int h, mi, se;
+    if ((is(10, 'T') || is(10, ' ')) && digits(11, 2, h) && is(13, ':') && digits(14, 2, mi) &&
+        is(16, ':') && digits(17, 2, se)) {
+        hh = h;
+        mm = mi;
+        ss = se;
+        // Fractions of a second, to the nanosecond.
+        bytes::ByteReader f = is(19, '.') ? text.From(20) : bytes::ByteReader();
+        double scale = 0.1;
+        for (int i = 0; i < 9 && f.Has(1); ++i, scale /= 10) {
+            const uint8_t digit = f.U8();
+            if (digit < '0' || digit > '9') break;
+            fraction += (digit - '0') * scale;
         }
     }
     ole = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) -
@@ -114,11 +125,16 @@ double OleDateOfSerial(double serial, bool date1904) {
 
 namespace {
 
-// "%.8f" in the C locale.
+// "%.8f" in the C locale. Zero has no sign: a negative zero (as some writers store a 0) and a
+// tiny negative number shown as 0.00000000 read as 0, as in the spreadsheet.
 std::string Fixed8(double v) {
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 8);
-    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+    if (r.ec != std::errc()) return std::string();
+    std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+    if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string_view::npos)
+        text.remove_prefix(1);
+    return std::string(text);
 }
 
 }  // namespace
@@ -143,33 +159,39 @@ std::string TextOf(const Value& value) {
     return std::string();
 }
 
-bool IsDateFormat(int id, std::string_view code) {
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-        (id >= 50 && id <= 58)) {
-        return true;
+bool IsDateFormat(int id, std::optional<std::string_view> defined) {
+    if (!defined) {
+        return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+               (id >= 50 && id <= 58);
     }
-    if (id < 164 && code.empty()) return false;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
+    bytes::ByteReader code(*defined);
+    // The bytes up to the next `close`, which is taken too; false (and nothing taken) when
+    // there is none.
+    auto upTo = [&code](char close, std::string_view& inside) {
+        const size_t length = code.RestText().find(close);
+        if (length == std::string_view::npos) return false;
+        inside = code.Sub(length).RestText();
+        code.Skip(1);
+        return true;
+    };
+    auto lower = [](uint8_t c) { return static_cast<char>(std::tolower(c)); };
+    while (!code.empty()) {
+        const char c = static_cast<char>(code.U8());
+        std::string_view inside;
         if (c == '"') {
-            const size_t end = code.find('"', i + 1);
-            if (end == std::string_view::npos) return false;
-            i = end;
+            if (!upTo('"', inside)) return false;  // quoted text
         } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;  // an escaped character, a space of its width, a fill character
+            code.Skip(1);  // an escaped character, a space of its width, a fill character
         } else if (c == '[') {
-            const size_t end = code.find(']', i + 1);
-            if (end == std::string_view::npos) return false;
-            const std::string_view inside = code.substr(i + 1, end - i - 1);
+            if (!upTo(']', inside)) return false;
             // Elapsed time ([h], [mm], [ss]) is a time; colours, conditions and locales are not.
-            if (!inside.empty() && inside.find_first_not_of(inside[0]) == std::string_view::npos) {
-                const char e =
-                    static_cast<char>(std::tolower(static_cast<unsigned char>(inside[0])));
+            if (!inside.empty() &&
+                inside.find_first_not_of(inside.front()) == std::string_view::npos) {
+                const char e = lower(static_cast<uint8_t>(inside.front()));
                 if (e == 'h' || e == 'm' || e == 's') return true;
             }
-            i = end;
         } else {
-            const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const char l = lower(static_cast<uint8_t>(c));
             if (l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's') return true;
             // "General" and "A/P" hold none of these letters; "e" (era years) only in CJK codes
             // that also hold y or m.

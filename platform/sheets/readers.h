@@ -22,8 +22,8 @@ bool OleDateOfIso(std::string_view text, double& oleDate);
 // one piece. With `fd` (an open descriptor of the same file, taken over: closed by the reader
 // or here), the bytes are let go as soon as the stream's sectors are known, and the sheets are
 // read from the file through them, a window at a time.
-std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits,
-                                                 int fd = -1);
+std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits, int fd,
+                                                 OpenError& why);
 
 // Where a stream of a compound file lies: the file offset of each of its sectors, in order.
 struct StreamSectors {
@@ -35,6 +35,9 @@ struct StreamSectors {
 // it. False as TakeCompoundStream, and for a stream small enough to lie in the mini stream.
 bool LocateCompoundStream(std::string_view file, const std::vector<std::u16string>& names,
                           uint64_t maxBytes, StreamSectors& where);
+
+// Whether the bytes are a compound file whose directory holds a stream of this name.
+bool CompoundFileHasStream(std::string_view file, const std::u16string& name);
 
 // Replaces the file's bytes by one stream of this OLE2 compound file, found by name among the
 // directory's stream entries ("Workbook", then "Book"); in place when the stream lies in one

@@ -103,7 +103,19 @@ class TableSink : public CellSink {
 public:
     explicit TableSink(SheetTable& table) : table_(table) {}
     bool Cell(uint32_t row, uint32_t column, const Value& value) override {
-        if (table_.Add(row, column, TextOf(value))) return true;
+        // TextOf, without a string made for each cell: texts go in as they are, dates through
+        // a buffer kept for them.
+        std::string other;
+        std::string_view text;
+        if (value.type == ValueType::Text) {
+            text = value.text;
+        } else if (value.type == ValueType::Date && FormatOleDate(value.number, date_)) {
+            text = date_;
+        } else {
+            other = TextOf(value);
+            text = other;
+        }
+        if (table_.Add(row, column, text)) return true;
         full_ = true;
         return false;
     }
@@ -114,6 +126,7 @@ public:
 
 private:
     SheetTable& table_;
+    std::string date_;
 };
 
 }  // namespace

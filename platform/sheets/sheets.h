@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +35,15 @@ struct Value {
 };
 
 // The text a cell shows in the naming grid: "" for empty cells and errors, the text as stored,
-// numbers as "%.8f" (12 gives "12.00000000"), dates as "%Y-%m-%d %H:%M:%S", TRUE or FALSE.
+// numbers as "%.8f" (12 gives "12.00000000", -0 gives "0.00000000"), dates as "%Y-%m-%d %H:%M:%S", TRUE or FALSE.
 std::string TextOf(const Value& value);
 
-// True when an Excel number format shows its number as a date or a time: the built-in formats
-// 14-22, 27-36, 45-47 and 50-58, or a format code holding y, m, d, h or s outside quotes,
-// escapes and [colour] brackets ([h], [mm], [ss] elapsed-time codes count).
-bool IsDateFormat(int formatId, std::string_view code);
+// True when an Excel number format shows its number as a date or a time. Where the file defines
+// the format's code, the code alone decides: a date when it holds y, m, d, h or s outside quotes,
+// escapes and [colour] brackets ([h], [mm], [ss] elapsed-time codes count). Writers number their
+// own formats from 50 on, so an id says nothing once its code is known. Only an id the file
+// leaves undefined (no code) has Excel's built-in meaning: dates are 14-22, 27-36, 45-47, 50-58.
+bool IsDateFormat(int formatId, std::optional<std::string_view> code);
 
 // "%Y-%m-%d %H:%M:%S" of an OLE date (days since 1899-12-30, fraction = time of day, rounded to
 // the second). False outside 0001-01-01 to 9999-12-31.
@@ -81,11 +84,25 @@ public:
     virtual bool ReadSheet(size_t index, CellSink& sink) = 0;
 };
 
-// Opens a workbook file by its content; nullptr when it is neither format or cannot be read.
-std::unique_ptr<WorkbookReader> OpenWorkbook(const std::string& path, const Limits& limits = {});
+// Why a workbook did not open.
+enum class OpenError : uint8_t {
+    None,
+    Unreadable,    // the file cannot be read: missing, not allowed, not a regular file
+    TooLarge,      // more than Limits::maxFileBytes
+    NotAWorkbook,  // neither format, or damaged
+    OldFormat,     // Excel 5.0/95 or older (BIFF2 to BIFF7)
+    Encrypted,     // saved with a password to open
+};
+
+// Opens a workbook file by its content; nullptr when it is neither format or cannot be read,
+// and then `why` (when given) tells the reason.
+std::unique_ptr<WorkbookReader> OpenWorkbook(const std::string& path, const Limits& limits = {},
+                                             OpenError* why = nullptr);
 // The two readers on bytes in memory (the fuzz targets use these).
-std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& limits = {});
-std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits = {});
+std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& limits = {},
+                                              OpenError* why = nullptr);
+std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits = {},
+                                             OpenError* why = nullptr);
 
 // A sheet as the grid shows it: the text of every cell that has one, sparse and compact (one
 // text buffer, 8 bytes per cell and 4 per row), looked up by row and column from 0.

@@ -14,18 +14,19 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/sheets/readers.h"
 
 namespace sheets {
 
 namespace {
 
-uint16_t U16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1])
-                                                                   << 8);
-}
-uint32_t U32(std::string_view b, size_t at) {
-    return static_cast<uint32_t>(U16(b, at)) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
+using bytes::ByteReader;
+
+ByteReader Missing() {
+    ByteReader r;
+    r.Fail();
+    return r;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -52,21 +53,18 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 // as BIFF8 splits them. Reading past the end gives zeros and sets `overrun`.
 class PieceCursor {
 public:
-    explicit PieceCursor(std::vector<std::string_view> pieces) : pieces_(std::move(pieces)) {}
+    explicit PieceCursor(std::vector<ByteReader> pieces) : pieces_(std::move(pieces)) {}
 
     bool overrun = false;
 
-    uint8_t U8() {
-        if (!Ready()) return 0;
-        return static_cast<uint8_t>(pieces_[piece_][at_++]);
-    }
+    uint8_t U8() { return Ready() ? pieces_[piece_].U8() : 0; }
     uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
     uint32_t U32() { return static_cast<uint32_t>(U16()) | static_cast<uint32_t>(U16()) << 16; }
     void Skip(uint64_t n) {
         while (n > 0 && Ready()) {
-            const size_t room = pieces_[piece_].size() - at_;
-            const size_t step = static_cast<size_t>(std::min<uint64_t>(room, n));
-            at_ += step;
+            ByteReader& piece = pieces_[piece_];
+            const size_t step = static_cast<size_t>(std::min<uint64_t>(piece.remaining(), n));
+            piece.Skip(step);
             n -= step;
         }
     }
@@ -75,15 +73,14 @@ public:
         std::string out;
         uint32_t pendingHigh = 0;
         while (count > 0) {
-            if (at_ >= Current().size()) {
+            if (piece_ >= pieces_.size() || pieces_[piece_].empty()) {
                 // The characters go on in the next piece, after its own flags byte.
                 if (piece_ + 1 >= pieces_.size()) {
                     overrun = true;
                     break;
                 }
                 ++piece_;
-                at_ = 0;
-                if (Current().empty()) continue;
+                if (pieces_[piece_].empty()) continue;
                 wide = (U8() & 1) != 0;
                 continue;
             }
@@ -127,20 +124,14 @@ public:
     }
     bool AtEnd() const {
         return piece_ >= pieces_.size() ||
-               (piece_ + 1 == pieces_.size() && at_ >= Current().size());
+               (piece_ + 1 == pieces_.size() && pieces_[piece_].empty());
     }
 
 private:
     static constexpr size_t kMaxTextBytes = 1 << 20;
-    std::string_view Current() const {
-        return piece_ < pieces_.size() ? pieces_[piece_] : std::string_view();
-    }
     // Moves on to the next piece at the end of one (no flags byte outside characters).
     bool Ready() {
-        while (piece_ < pieces_.size() && at_ >= pieces_[piece_].size()) {
-            ++piece_;
-            at_ = 0;
-        }
+        while (piece_ < pieces_.size() && pieces_[piece_].empty()) ++piece_;
         if (piece_ >= pieces_.size()) {
             overrun = true;
             return false;
@@ -148,8 +139,8 @@ private:
         return true;
     }
 
-    std::vector<std::string_view> pieces_;
-    size_t piece_ = 0, at_ = 0;
+    std::vector<ByteReader> pieces_;
+    size_t piece_ = 0;
 };
 
 std::string ErrorText(uint8_t code) {
@@ -191,15 +182,15 @@ public:
 
     uint64_t size() const { return size_; }
 
-    // Bytes [pos, pos + n) of the stream, valid until the next call; empty when they are not
-    // all there (past the end, or the file can no longer be read).
-    std::string_view Bytes(uint64_t pos, size_t n) {
-        if (pos > size_ || n > size_ - pos) return {};
-        if (fd_ < 0) return std::string_view(window_).substr(static_cast<size_t>(pos), n);
+    // Bytes [pos, pos + n) of the stream, valid until the next call; a failed reader when they
+    // are not all there (past the end, or the file can no longer be read).
+    ByteReader Bytes(uint64_t pos, size_t n) {
+        if (pos > size_ || n > size_ - pos) return Missing();
+        if (fd_ < 0) return ByteReader(std::string_view(window_)).At(static_cast<size_t>(pos), n);
         if (windowPos_ == UINT64_MAX || pos < windowPos_ || pos + n > windowPos_ + window_.size()) {
-            if (!Load(pos, n)) return {};
+            if (!Load(pos, n)) return Missing();
         }
-        return std::string_view(window_).substr(static_cast<size_t>(pos - windowPos_), n);
+        return ByteReader(std::string_view(window_)).At(static_cast<size_t>(pos - windowPos_), n);
     }
 
     // False when the file was changed since it was opened: its offsets no longer hold.
@@ -270,48 +261,51 @@ private:
 // starts. The data is valid until the stream is read again.
 struct Record {
     uint16_t type = 0;
-    std::string_view data;
+    ByteReader data;
     uint64_t start = 0, next = 0;
 };
 
 bool RecordAt(StreamBytes& stream, uint64_t pos, Record& r) {
-    const std::string_view head = stream.Bytes(pos, 4);
-    if (head.size() != 4) return false;
-    const uint16_t type = U16(head, 0), len = U16(head, 2);
-    const std::string_view all = stream.Bytes(pos, 4 + size_t{len});
-    if (all.size() != 4 + size_t{len}) return false;
-    r = Record{type, all.substr(4), pos, pos + 4 + len};
+    ByteReader head = stream.Bytes(pos, 4);
+    const uint16_t type = head.Le16(), len = head.Le16();
+    if (!head.ok()) return false;
+    const ByteReader all = stream.Bytes(pos, 4 + size_t{len});
+    if (!all.ok()) return false;
+    r = Record{type, all.At(4, len), pos, pos + 4 + len};
     return true;
 }
 
 // A record's data and the CONTINUE records after it, valid until the stream is read again.
-std::vector<std::string_view> WithContinues(StreamBytes& stream, const Record& first) {
+std::vector<ByteReader> WithContinues(StreamBytes& stream, const Record& first) {
     std::vector<uint64_t> ends{first.next};
     Record r;
     for (uint64_t pos = first.next; RecordAt(stream, pos, r) && r.type == 0x003C; pos = r.next)
         ends.push_back(r.next);
-    const std::string_view all =
+    const ByteReader all =
         stream.Bytes(first.start, static_cast<size_t>(ends.back() - first.start));
-    std::vector<std::string_view> pieces;
-    if (all.empty()) return pieces;
+    std::vector<ByteReader> pieces;
+    if (!all.ok()) return pieces;
     uint64_t from = first.start;
     for (uint64_t end : ends) {
-        pieces.push_back(all.substr(static_cast<size_t>(from - first.start + 4),
-                                    static_cast<size_t>(end - from - 4)));
+        // Each piece less its record's 4-byte header.
+        pieces.push_back(all.At(static_cast<size_t>(from - first.start + 4),
+                                static_cast<size_t>(end - from - 4)));
         from = end;
     }
     return pieces;
 }
 
+// A double from its 8 little-endian bytes.
+double DoubleOf(uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 // An RK number: a 30-bit integer or the high 30 bits of a double, perhaps divided by 100.
 double RkValue(uint32_t rk) {
-    double v;
-    if (rk & 0x02) {
-        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-    } else {
-        const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&v, &bits, sizeof v);
-    }
+    const double v = rk & 0x02 ? static_cast<double>(static_cast<int32_t>(rk) >> 2)
+                               : DoubleOf(static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32);
     return rk & 0x01 ? v / 100.0 : v;
 }
 
@@ -319,45 +313,61 @@ class XlsReader : public WorkbookReader {
 public:
     explicit XlsReader(const Limits& limits) : limits_(limits) {}
 
-    // The workbook globals: sheets, number formats, cell formats, the shared strings.
-    bool Open(std::unique_ptr<StreamBytes> stream) {
+    // The workbook globals: sheets, number formats, cell formats, the shared strings. False, with
+    // the reason, when the stream is no BIFF8 workbook.
+    bool Open(std::unique_ptr<StreamBytes> stream, OpenError& why) {
         stream_ = std::move(stream);
         Record r;
-        // BIFF8 only: a workbook BOF of version 0x0600.
-        if (!RecordAt(*stream_, 0, r) || r.type != 0x0809 || r.data.size() < 4 ||
-            U16(r.data, 0) != 0x0600) {
+        why = OpenError::NotAWorkbook;
+        if (!RecordAt(*stream_, 0, r)) return false;
+        // BIFF8 only: a workbook BOF of version 0x0600. Excel 5.0/95 wrote 0x0500; BIFF2 to 4
+        // have BOF records of their own.
+        const uint16_t version = ByteReader(r.data).Le16();
+        if (r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409 ||
+            (r.type == 0x0809 && version < 0x0600 && version != 0)) {
+            why = OpenError::OldFormat;
             return false;
         }
+        if (r.type != 0x0809 || r.data.size() < 4 || version != 0x0600) return false;
         std::map<uint16_t, std::string> formats;
         std::vector<uint16_t> xfFormat;
         for (uint64_t pos = r.next; RecordAt(*stream_, pos, r); pos = r.next) {
-            const std::string_view d = r.data;
-            if (r.type == 0x000A) break;         // EOF of the globals
-            if (r.type == 0x002F) return false;  // FILEPASS: encrypted
-            if (r.type == 0x0022 && d.size() >= 2) date1904_ = U16(d, 0) != 0;
+            ByteReader d = r.data;
+            if (r.type == 0x000A) break;  // EOF of the globals
+            if (r.type == 0x002F) {       // FILEPASS: encrypted
+                why = OpenError::Encrypted;
+                return false;
+            }
+            if (r.type == 0x0022 && d.size() >= 2) date1904_ = d.Le16() != 0;
             if (r.type == 0x0085 && d.size() >= 8) {  // BOUNDSHEET
-                if (static_cast<uint8_t>(d[5]) != 0 || names_.size() >= 65536)
-                    continue;  // worksheets only
-                PieceCursor name({d.substr(6)});
+                const uint32_t start = d.Le32();
+                d.Skip(1);  // visibility: hidden sheets are listed too
+                if (d.U8() != 0 || names_.size() >= 65536) continue;  // worksheets only
+                PieceCursor name({d.Sub(d.remaining())});
                 std::string text = name.String(false, false);
-                if (name.overrun || U32(d, 0) >= stream_->size()) continue;
-                sheetStart_.push_back(U32(d, 0));
+                if (name.overrun || start >= stream_->size()) continue;
+                sheetStart_.push_back(start);
                 names_.push_back(std::move(text));
             }
             if (r.type == 0x041E && d.size() >= 5) {  // FORMAT
-                PieceCursor code({d.substr(2)});
+                const uint16_t id = d.Le16();
+                PieceCursor code({d.Sub(d.remaining())});
                 std::string text = code.String(true, false);
-                if (!code.overrun && formats.size() < 65536) formats[U16(d, 0)] = std::move(text);
+                if (!code.overrun && formats.size() < 65536) formats[id] = std::move(text);
             }
-            if (r.type == 0x00E0 && d.size() >= 4 && xfFormat.size() < 65536)
-                xfFormat.push_back(U16(d, 2));
+            if (r.type == 0x00E0 && d.size() >= 4 && xfFormat.size() < 65536) {  // XF
+                d.Skip(2);
+                xfFormat.push_back(d.Le16());
+            }
             if (r.type == 0x00FC && d.size() >= 8) ReadSharedStrings(WithContinues(*stream_, r));
         }
         for (uint16_t f : xfFormat) {
             const auto it = formats.find(f);
-            xfIsDate_.push_back(
-                IsDateFormat(f, it == formats.end() ? std::string_view() : it->second));
+            xfIsDate_.push_back(IsDateFormat(f, it == formats.end()
+                                                    ? std::nullopt
+                                                    : std::optional<std::string_view>(it->second)));
         }
+        why = OpenError::None;
         return true;
     }
 
@@ -439,7 +449,7 @@ private:
         uint64_t pos = r.next;
         while (!stopped && !cut && RecordAt(*stream_, pos, r)) {
             pos = r.next;
-            const std::string_view d = r.data;
+            ByteReader d = r.data;
             const uint16_t type = r.type;
             if (type == 0x0809) ++depth;
             if (type == 0x000A && --depth == 0) break;
@@ -451,12 +461,13 @@ private:
                 awaitingString = false;
             }
             if (d.size() < 6) continue;
-            const uint32_t row = U16(d, 0), column = U16(d, 2);
-            const uint16_t xf = U16(d, 4);
+            // Cell records start with the cell's row, column and cell format (XF).
+            const uint32_t row = d.Le16(), column = d.Le16();
+            const uint16_t xf = d.Le16();
             switch (type) {
             case 0x00FD:  // LABELSST
-                if (d.size() >= 10) {
-                    const uint32_t i = U32(d, 6);
+                if (d.Has(4)) {
+                    const uint32_t i = d.Le32();
                     if (i + size_t{1} < sstOffsets_.size()) {
                         emit(row, column,
                              Value{ValueType::Text, 0,
@@ -474,45 +485,48 @@ private:
                 break;
             }
             case 0x0203:  // NUMBER
-                if (d.size() >= 14) {
-                    double v;
-                    std::memcpy(&v, d.data() + 6, 8);
-                    number(row, column, xf, v);
-                }
+                if (d.Has(8)) number(row, column, xf, DoubleOf(d.Le64()));
                 break;
             case 0x027E:  // RK
-                if (d.size() >= 10) number(row, column, xf, RkValue(U32(d, 6)));
+                if (d.Has(4)) number(row, column, xf, RkValue(d.Le32()));
                 break;
-            case 0x00BD:  // MULRK: (xf, rk) pairs from the first column on
-                for (size_t at = 4, c = column; at + 6 <= d.size() - 2 && !stopped && !cut;
-                     at += 6, ++c) {
-                    number(row, static_cast<uint32_t>(c), U16(d, at), RkValue(U32(d, at + 2)));
+            case 0x00BD: {  // MULRK: (xf, rk) pairs from the first column on, the last column after
+                ByteReader pairs = r.data.At(4, r.data.size() - 6);
+                for (uint32_t c = column; pairs.Has(6) && !stopped && !cut; ++c) {
+                    const uint16_t cellXf = pairs.Le16();
+                    number(row, c, cellXf, RkValue(pairs.Le32()));
                 }
                 break;
-            case 0x0205:  // BOOLERR
-                if (d.size() >= 8) {
-                    if (d[7] == 0) {
-                        emit(row, column, Value{ValueType::Boolean, d[6] != 0 ? 1.0 : 0.0, {}});
+            }
+            case 0x0205:  // BOOLERR: a value and whether it is an error code
+                if (d.Has(2)) {
+                    const uint8_t value = d.U8();
+                    if (d.U8() == 0) {
+                        emit(row, column, Value{ValueType::Boolean, value != 0 ? 1.0 : 0.0, {}});
                     } else {
-                        const std::string code = ErrorText(static_cast<uint8_t>(d[6]));
+                        const std::string code = ErrorText(value);
                         emit(row, column, Value{ValueType::Error, 0, code});
                     }
                 }
                 break;
-            case 0x0006:  // FORMULA: its stored result
+            case 0x0006:  // FORMULA: its stored result, 8 bytes
                 if (d.size() >= 20) {
-                    if (U16(d, 12) != 0xFFFF) {
-                        double v;
-                        std::memcpy(&v, d.data() + 6, 8);
-                        number(row, column, xf, v);
-                    } else if (d[6] == 0) {
+                    // A number, or (marked by 0xFFFF in its last two bytes) a kind in its first
+                    // byte and a boolean or an error code in its third.
+                    const ByteReader result = d.Sub(8);
+                    if (result.At(6, 2).Le16() != 0xFFFF) {
+                        number(row, column, xf, DoubleOf(result.At(0, 8).Le64()));
+                        break;
+                    }
+                    const uint8_t kind = result.At(0, 1).U8(), value = result.At(2, 1).U8();
+                    if (kind == 0) {
                         awaitingString = true;
                         stringRow = row;
                         stringColumn = column;
-                    } else if (d[6] == 1) {
-                        emit(row, column, Value{ValueType::Boolean, d[8] != 0 ? 1.0 : 0.0, {}});
-                    } else if (d[6] == 2) {
-                        const std::string code = ErrorText(static_cast<uint8_t>(d[8]));
+                    } else if (kind == 1) {
+                        emit(row, column, Value{ValueType::Boolean, value != 0 ? 1.0 : 0.0, {}});
+                    } else if (kind == 2) {
+                        const std::string code = ErrorText(value);
                         emit(row, column, Value{ValueType::Error, 0, code});
                     }
                 }
@@ -533,7 +547,7 @@ private:
 
     bool IsDateXf(uint16_t xf) const { return xf < xfIsDate_.size() && xfIsDate_[xf]; }
 
-    void ReadSharedStrings(std::vector<std::string_view> pieces) {
+    void ReadSharedStrings(std::vector<ByteReader> pieces) {
         PieceCursor c(std::move(pieces));
         c.Skip(4);
         const uint32_t unique = c.U32();
@@ -561,17 +575,26 @@ private:
 namespace {
 
 std::unique_ptr<WorkbookReader> OpenXlsStream(std::unique_ptr<StreamBytes> stream,
-                                              const Limits& limits) {
+                                              const Limits& limits, OpenError& why) {
     auto reader = std::make_unique<XlsReader>(limits);
-    if (!reader->Open(std::move(stream))) return nullptr;
+    if (!reader->Open(std::move(stream), why)) return nullptr;
     return reader;
+}
+
+// A compound file without a workbook stream: an .xlsx saved with a password to open is one
+// (its package encrypted in a stream of its own), anything else is no workbook.
+OpenError WhyNoWorkbookStream(const std::string& bytes) {
+    return CompoundFileHasStream(bytes, u"EncryptedPackage") ? OpenError::Encrypted
+                                                             : OpenError::NotAWorkbook;
 }
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits, int fd) {
+std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits& limits, int fd,
+                                                 OpenError& why) {
     if (bytes.size() > limits.maxFileBytes) {
         if (fd >= 0) close(fd);
+        why = OpenError::TooLarge;
         return nullptr;
     }
     if (fd >= 0) {
@@ -580,17 +603,24 @@ std::unique_ptr<WorkbookReader> OpenXlsFileBytes(std::string bytes, const Limits
             LocateCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes, sectors);
         if (located) {
             std::string().swap(bytes);  // the file's bytes go before the sheets are read
-            return OpenXlsStream(std::make_unique<StreamBytes>(fd, std::move(sectors)), limits);
+            return OpenXlsStream(std::make_unique<StreamBytes>(fd, std::move(sectors)), limits,
+                                 why);
         }
         close(fd);  // a stream in the mini stream is small: it is kept in memory
     }
-    if (!TakeCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes)) return nullptr;
-    return OpenXlsStream(std::make_unique<StreamBytes>(std::move(bytes)), limits);
+    if (!TakeCompoundStream(bytes, {u"Workbook", u"Book"}, limits.maxFileBytes)) {
+        why = WhyNoWorkbookStream(bytes);
+        return nullptr;
+    }
+    return OpenXlsStream(std::make_unique<StreamBytes>(std::move(bytes)), limits, why);
 }
 
-std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits) {
-    if (bytes.size() > limits.maxFileBytes) return nullptr;
-    return OpenXlsFileBytes(bytes, limits);
+std::unique_ptr<WorkbookReader> OpenXlsBytes(const std::string& bytes, const Limits& limits,
+                                             OpenError* why) {
+    OpenError reason = OpenError::None;
+    auto book = OpenXlsFileBytes(bytes, limits, -1, reason);
+    if (why) *why = reason;
+    return book;
 }
 
 }  // namespace sheets

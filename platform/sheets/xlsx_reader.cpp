@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/sheets/readers.h"
 
 namespace sheets {
@@ -55,17 +56,20 @@ bool ParseDouble(std::string_view text, double& out) {
 
 // "B12" into column 1 and row 11; false when it is no cell reference.
 bool ParseCellRef(std::string_view ref, uint32_t& row, uint32_t& column) {
-    size_t i = 0;
+    bytes::ByteReader r(ref);
     uint64_t c = 0;
-    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4) {
-        c = c * 26 + static_cast<uint64_t>(ref[i] - 'A' + 1);
-        ++i;
+    size_t letters = 0;
+    for (; letters < 4 && r.Has(1); ++letters) {
+        const uint8_t ch = r.At(r.offset(), 1).U8();  // the next byte, not yet taken
+        if (ch < 'A' || ch > 'Z') break;
+        c = c * 26 + static_cast<uint64_t>(ch - 'A' + 1);
+        r.Skip(1);
     }
-    if (i == 0 || c == 0) return false;
-    uint64_t r = 0;
-    if (i == ref.size() || !ParseUnsigned(ref.substr(i), r) || r == 0 || r > (1u << 31))
+    if (letters == 0 || c == 0) return false;
+    uint64_t rowNumber = 0;
+    if (!ParseUnsigned(r.RestText(), rowNumber) || rowNumber == 0 || rowNumber > (1u << 31))
         return false;
-    row = static_cast<uint32_t>(r - 1);
+    row = static_cast<uint32_t>(rowNumber - 1);
     column = static_cast<uint32_t>(c - 1);
     return true;
 }
@@ -116,10 +120,15 @@ public:
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
 
-    // False on malformed XML or after Stop().
-    bool Feed(const char* data, int size, bool final) {
+    // Room for the next `size` bytes inside the parser, to be read straight into it and then
+    // parsed by Parse(); null after Stop() or when no room can be had.
+    char* Buffer(int size) {
+        return stopped_ ? nullptr : static_cast<char*>(XML_GetBuffer(parser_, size));
+    }
+    // Parses the `size` bytes just put into Buffer(); false on malformed XML or after Stop().
+    bool Parse(int size, bool final) {
         if (stopped_) return false;
-        return XML_Parse(parser_, data, size, final ? 1 : 0) == XML_STATUS_OK && !stopped_;
+        return XML_ParseBuffer(parser_, size, final ? 1 : 0) == XML_STATUS_OK && !stopped_;
     }
     void Stop() {
         if (stopped_) return;
@@ -206,11 +215,17 @@ private:
         }
         zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
         if (!f) return false;
-        std::vector<char> chunk(1 << 16);
+        constexpr int kChunk = 1 << 16;
         uint64_t total = 0;
         bool ok = true;
         for (;;) {
-            const zip_int64_t n = zip_fread(f, chunk.data(), chunk.size());
+            // Inflated straight into the parser's own buffer.
+            char* chunk = xml.Buffer(kChunk);
+            if (!chunk) {
+                ok = false;
+                break;
+            }
+            const zip_int64_t n = zip_fread(f, chunk, kChunk);
             if (n < 0) {
                 ok = false;
                 break;
@@ -221,7 +236,7 @@ private:
                 ok = false;
                 break;
             }
-            if (!xml.Feed(chunk.data(), static_cast<int>(n), n == 0)) {
+            if (!xml.Parse(static_cast<int>(n), n == 0)) {
                 ok = false;
                 break;
             }
@@ -314,7 +329,9 @@ private:
                     if (!fid || !ParseUnsigned(fid, id) || id >= 100000) id = 0;
                     const auto f = formats.find(static_cast<int>(id));
                     xfIsDate_.push_back(IsDateFormat(
-                        static_cast<int>(id), f == formats.end() ? std::string_view() : f->second));
+                        static_cast<int>(id), f == formats.end()
+                                                  ? std::nullopt
+                                                  : std::optional<std::string_view>(f->second)));
                 }
             },
             [&](std::string_view name) {
@@ -376,7 +393,6 @@ private:
 
         auto emit = [&]() {
             Value value;
-            std::string isoText;
             if (type == "s") {
                 uint64_t i = 0;
                 if (ParseUnsigned(v, i) && i < sharedEnds_.size()) {
@@ -440,7 +456,15 @@ private:
                 } else if (name == "c") {
                     inCell = true;
                     uint32_t r = 0, c = 0;
-                    const char* ref = Attribute(atts, "r");
+                    // The cell's reference, type and style, in one pass over its attributes.
+                    const char *ref = nullptr, *t = nullptr, *s = nullptr;
+                    for (int i = 0; atts[i]; i += 2) {
+                        const char* n = atts[i];
+                        if (n[0] == '\0' || n[1] != '\0') continue;  // one-letter names only
+                        if (n[0] == 'r') ref = atts[i + 1];
+                        if (n[0] == 't') t = atts[i + 1];
+                        if (n[0] == 's') s = atts[i + 1];
+                    }
                     if (ref && ParseCellRef(ref, r, c)) {
                         row = r;
                         column = c;
@@ -448,9 +472,7 @@ private:
                         column += 1;
                         if (row < 0) row = 0;
                     }
-                    const char* t = Attribute(atts, "t");
                     type = t ? t : "";
-                    const char* s = Attribute(atts, "s");
                     uint64_t si = 0;
                     style =
                         s && ParseUnsigned(s, si) && si < (1u << 30) ? static_cast<int64_t>(si) : 0;
@@ -519,8 +541,11 @@ public:
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& limits) {
+std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& limits,
+                                              OpenError* why) {
+    if (why) *why = OpenError::TooLarge;
     if (bytes.size() > limits.maxFileBytes) return nullptr;
+    if (why) *why = OpenError::NotAWorkbook;
     auto reader = std::make_unique<XlsxReader>(limits);
     reader->Bytes() = std::move(bytes);
     zip_error_t error;
@@ -530,6 +555,7 @@ std::unique_ptr<WorkbookReader> OpenXlsxBytes(std::string bytes, const Limits& l
     zip_error_fini(&error);
     if (!source) return nullptr;
     if (!reader->OpenFromSource(source)) return nullptr;
+    if (why) *why = OpenError::None;
     return reader;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -184,10 +186,12 @@ TEST_F(ExcelNamingWindowTest, SheetsChosenInTheTree) {
     EXPECT_EQ(Grid()->Text(3, 3), U("乙"));
     EXPECT_EQ(Grid()->Text(1, 1), U("甲"));
 
-    // An empty sheet: only the header row.
+    // An empty sheet: only the header row, and the header column beside one empty field.
     ClickTreeItem(book->child(2));
     EXPECT_EQ(ExcelNaming.sheetName, "空表$");
     EXPECT_EQ(Grid()->Rows(), 1);
+    EXPECT_EQ(Grid()->Columns(), 2);
+    EXPECT_EQ(ExcelNaming.gridColumns, 2);
     EXPECT_EQ(Hint(), U("请点击有文字的单元格，以其文字命名将拍照的图片。"));
 
     ClickTreeItem(book->child(3));
@@ -236,6 +240,43 @@ TEST_F(ExcelNamingWindowTest, ClicksCountOnlyInsideTheDataArea) {
     EXPECT_EQ(Hint(), U("选中单元格内容为空，请点击有文字的单元格。"));
 }
 
+// Column borders are dragged in the header row and row borders in the header column, with the
+// mouse; the release that ends a drag is no click, and clicks count the sizes as they are now.
+TEST_F(ExcelNamingWindowTest, BordersDraggedWiderAndTallerWithTheMouse) {
+    Import(Workbook("class_xlwt.xls"));
+    QWidget* cells = Grid()->viewport();
+    auto drag = [cells](QPoint from, QPoint to) {
+        QTest::mousePress(cells, Qt::LeftButton, {}, from);
+        QTest::mouseMove(cells, (from + to) / 2);
+        QTest::mouseMove(cells, to);
+        QTest::mouseRelease(cells, Qt::LeftButton, {}, to);
+    };
+    // Column 1's right border (x 90) in the header row, released over a data cell.
+    drag({91, 10}, {121, 40});
+    EXPECT_EQ(Grid()->ColumnWidth(1), 90);
+    EXPECT_EQ(Grid()->TotalWidth(), 180);
+    EXPECT_EQ(ExcelNaming.cellText, "");  // the release over cell (1, 1) took no name
+    // The last column's border (x 180) from just inside it; the data area grows with it.
+    drag({179, 5}, {229, 5});
+    EXPECT_EQ(Grid()->ColumnWidth(2), 110);
+    ClickGrid(220, 30);
+    EXPECT_EQ(ExcelNaming.cellText, "S01");
+    // Row 1's lower border (y 44) in the header column.
+    drag({15, 43}, {15, 83});
+    EXPECT_EQ(Grid()->RowHeight(1), 64);
+    EXPECT_EQ(Grid()->TotalHeight(), 132);
+    ClickGrid(60, 100);
+    EXPECT_EQ(ExcelNaming.cellText, "吴二");
+    // A drag that starts on a data cell sizes nothing.
+    drag({150, 50}, {200, 50});
+    EXPECT_EQ(Grid()->ColumnWidth(1), 90);
+    EXPECT_EQ(Grid()->ColumnWidth(2), 110);
+    // The design sizes return with the next import.
+    Import(Workbook("class_xlwt.xls"));
+    EXPECT_EQ(Grid()->ColumnWidth(1), 60);
+    EXPECT_EQ(Grid()->RowHeight(1), 24);
+}
+
 TEST_F(ExcelNamingWindowTest, ClickBeforeAnyImportShowsTheImportHint) {
     ClickGrid(100, 50);
     EXPECT_EQ(ExcelNaming.cellText, "");
@@ -260,19 +301,72 @@ TEST_F(ExcelNamingWindowTest, ReimportEmptiesTreeAndGridAndKeepsTheName) {
     EXPECT_EQ(Grid()->Text(1, 1), U("孙八"));
 }
 
-TEST_F(ExcelNamingWindowTest, FileThatIsNoWorkbookListsNoSheets) {
+// A workbook that cannot be read is refused with a word why, as an .xlsx without Excel 2007 is:
+// the tree stays empty, the grid reset, the workbook counts as imported.
+TEST_F(ExcelNamingWindowTest, WorkbooksThatCannotBeReadAreRefusedWithTheReason) {
     testsupport::ScratchDir dir("excel");
-    const std::string path = dir.path() + "名单.xls";
-    testsupport::WriteBytes(path, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'o', 'o', 'k'});
-    Import(path);
-    EXPECT_EQ(ExcelNaming.fileImported, 1);
-    ASSERT_EQ(Tree()->topLevelItemCount(), 1);
-    EXPECT_EQ(Tree()->topLevelItem(0)->text(0), U("名单.xls"));
-    EXPECT_EQ(Tree()->topLevelItem(0)->childCount(), 0);
-    EXPECT_EQ(ExcelNaming.sheetName, "$");
-    EXPECT_EQ(Grid()->Rows(), 0);
-    EXPECT_EQ(Hint(), U("请点击有文字的单元格，以其文字命名将拍照的图片。"));
-    EXPECT_TRUE(script.Shown().size() == 1);  // no message
+    const std::string text = dir.path() + "名单.xls";
+    testsupport::WriteBytes(text, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'o', 'o', 'k'});
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Workbook("roster_gnumeric95.xls"),
+         "无法读取此EXCEL文件：它是Excel 5.0/95或更早版本的格式。请在EXCEL中另存为.xls（Excel "
+         "97-2003）或.xlsx格式后再导入。"},
+        {text, "无法读取此EXCEL文件：它不是EXCEL工作簿，或已损坏。"},
+    };
+    for (const Case& c : cases) {
+        Import(Workbook("class_xlwt.xls"));
+        ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+        const size_t shown = script.Shown().size();
+        Import(c.path);
+        ASSERT_EQ(script.Shown().size(), shown + 2) << c.message;  // the open dialog, the message
+        EXPECT_EQ(script.Last().text, U(c.message));
+        EXPECT_EQ(script.Last().caption, U("提示："));
+        EXPECT_EQ(script.Last().buttons, gui::Buttons::Ok);
+        EXPECT_EQ(script.Last().icon, gui::Icon::None);
+        EXPECT_EQ(ExcelNaming.fileImported, 1);
+        EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+        EXPECT_EQ(Grid()->Rows(), 4);
+        EXPECT_EQ(Grid()->Text(1, 1), U(""));
+    }
+}
+
+// The import dialog starts in the documents folder, or in the home folder when there is none.
+TEST_F(ExcelNamingWindowTest, ImportDialogStartsInDocumentsElseHome) {
+    testsupport::ScratchDir dir("excel-home");
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(dir.path()).chopped(1));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.path() + "config"));
+    const QString root = QString::fromStdString(dir.path());
+    auto startFolder = [&] {
+        script.Cancel();
+        QTest::mouseClick(ui->导入EXCEL按钮, Qt::LeftButton);
+        return script.Last().open.initialFolder;
+    };
+    const QString withoutDocuments = startFolder();
+    QDir(root).mkpath(U("Documents"));
+    const QString withDocuments = startFolder();
+    // The documents folder named in the user's XDG folders file.
+    QDir(root).mkpath(U("config"));
+    QDir(root).mkpath(U("文档"));
+    {
+        QFile dirs(root + U("config/user-dirs.dirs"));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/") + U("文档").toUtf8() + "\"\n");
+    }
+    const QString xdgDocuments = startFolder();
+    qputenv("HOME", home);
+    if (config.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", config);
+    }
+    EXPECT_EQ(withoutDocuments, root);
+    EXPECT_EQ(withDocuments, root + U("Documents/"));
+    EXPECT_EQ(xdgDocuments, root + U("文档/"));
 }
 
 TEST_F(ExcelNamingWindowTest, XlsxRefusedOnlyBelowVersion12) {

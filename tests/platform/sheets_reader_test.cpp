@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,25 @@ TEST(SheetsReader, CellTextsOfEveryKind) {
         // Without references a cell follows the one before it, a row the row before it.
         {"noref.xlsx", 0, 0, 1, "inline"},
         {"noref.xlsx", 0, 1, 0, "gap"},
+        // Gnumeric numbers its own .xls formats from 50 on, where built-in date formats sit:
+        // the format's code decides, so 000000 and 0.0 stay numbers, yyyy-mm-dd and hh:mm
+        // are dates, in both formats.
+        {"roster_gnumeric.xls", 0, 0, 1, "学号"},
+        {"roster_gnumeric.xls", 0, 1, 0, "张伟"},
+        {"roster_gnumeric.xls", 0, 1, 1, "7.00000000"},
+        {"roster_gnumeric.xls", 0, 1, 2, "95.50000000"},
+        {"roster_gnumeric.xls", 0, 1, 3, "2024-03-07 00:00:00"},
+        {"roster_gnumeric.xls", 0, 1, 4, "1899-12-30 07:30:00"},
+        {"roster_gnumeric.xls", 0, 1, 5, "张伟-20230007"},
+        {"roster_gnumeric.xls", 0, 3, 2, "100.00000000"},
+        {"roster_gnumeric.xls", 0, 4, 1, "20230001.00000000"},
+        {"roster_gnumeric.xls", 0, 4, 4, "1899-12-30 00:00:00"},
+        {"roster_gnumeric.xls", 1, 0, 1, "3.00000000"},
+        {"roster_gnumeric.xlsx", 0, 1, 1, "7.00000000"},
+        {"roster_gnumeric.xlsx", 0, 1, 2, "95.50000000"},
+        {"roster_gnumeric.xlsx", 0, 1, 3, "2024-03-07 00:00:00"},
+        {"roster_gnumeric.xlsx", 0, 2, 4, "1899-12-30 12:00:00"},
+        {"roster_gnumeric.xlsx", 0, 4, 5, "刘洋-202300020230001"},
     };
     for (const Case& c : cases) {
         const sheets::SheetTable t = Sheet(c.file, c.sheet);
@@ -223,6 +243,64 @@ TEST(SheetsReader, LimitsCutTheSheetOrRefuseTheFile) {
     }
 }
 
+// The cap on cells per sheet: exactly that many read whole, one more is cut at the cap.
+TEST(SheetsReader, CellCapReadsExactlyTheCap) {
+    for (const char* file : {"roster_gnumeric.xls", "roster_gnumeric.xlsx"}) {
+        const size_t all = Sheet(file, 0).CellCount();
+        ASSERT_GT(all, 10u) << file;
+        const std::string bytes = ReadAll(Fixture(file));
+        for (const size_t cap : {all, all - 1}) {
+            sheets::Limits limits;
+            limits.maxCells = cap;
+            auto book = file[std::string(file).size() - 1] == 'x'
+                            ? sheets::OpenXlsxBytes(bytes, limits)
+                            : sheets::OpenXlsBytes(bytes, limits);
+            ASSERT_TRUE(book) << file;
+            sheets::SheetTable t;
+            EXPECT_EQ(sheets::ReadSheetTable(*book, 0, t), cap == all) << file << " cap " << cap;
+            EXPECT_EQ(t.CellCount(), cap) << file << " cap " << cap;
+        }
+    }
+}
+
+// A file that does not open says why.
+TEST(SheetsReader, WorkbooksThatDoNotOpenTellWhy) {
+    testsupport::ScratchDir dir("sheets");
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        testsupport::WriteBytes(dir.path() + name,
+                                std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        return dir.path() + name;
+    };
+    // Excel 4.0's bare BIFF4 records: a BOF of its own.
+    const std::string biff4 = std::string("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00", 10);
+    sheets::Limits small;
+    small.maxFileBytes = 1000;
+    struct Case {
+        const char* what;
+        std::string path;
+        sheets::Limits limits;
+        sheets::OpenError why;
+    };
+    const Case cases[] = {
+        {"BIFF8", Fixture("roster_gnumeric.xls"), {}, sheets::OpenError::None},
+        {"Excel 5.0/95", Fixture("roster_gnumeric95.xls"), {}, sheets::OpenError::OldFormat},
+        {"Excel 4.0", write("old.xls", biff4), {}, sheets::OpenError::OldFormat},
+        {"text", write("text.xls", "name,number\n"), {}, sheets::OpenError::NotAWorkbook},
+        {"cut zip",
+         write("cut.xlsx", ReadAll(Fixture("roster_gnumeric.xlsx")).substr(0, 300)),
+         {},
+         sheets::OpenError::NotAWorkbook},
+        {"missing", dir.path() + "missing.xls", {}, sheets::OpenError::Unreadable},
+        {"too large", Fixture("roster_gnumeric.xls"), small, sheets::OpenError::TooLarge},
+    };
+    for (const Case& c : cases) {
+        sheets::OpenError why = sheets::OpenError::NotAWorkbook;
+        const bool opened = sheets::OpenWorkbook(c.path, c.limits, &why) != nullptr;
+        EXPECT_EQ(opened, c.why == sheets::OpenError::None) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+    }
+}
+
 // A sheet part of 8 MiB of blanks packs to a few KB: past the ratio it is not read.
 TEST(SheetsReader, CompressionRatioLimitStopsAZipBomb) {
     const std::string original = ReadAll(Fixture("inline_xlsxwriter.xlsx"));
@@ -293,6 +371,8 @@ TEST(SheetsText, TextFormsOfValues) {
         {{ValueType::Number, 12, {}}, "12.00000000"},
         {{ValueType::Number, -0.125, {}}, "-0.12500000"},
         {{ValueType::Number, 1.0 / 3, {}}, "0.33333333"},
+        {{ValueType::Number, -0.0, {}}, "0.00000000"},  // xlsxwriter writes <v>-0</v>
+        {{ValueType::Number, -1e-12, {}}, "0.00000000"},
         {{ValueType::Date, 45358.33690972222, {}}, "2024-03-07 08:05:09"},
         {{ValueType::Date, 0.5, {}}, "1899-12-30 12:00:00"},
         {{ValueType::Date, 2.999999999, {}}, "1900-01-02 00:00:00"},  // rounded to the second
@@ -305,16 +385,25 @@ TEST(SheetsText, TextFormsOfValues) {
 }
 
 TEST(SheetsText, DateFormatsAndDaySerials) {
+    // Where the file defines a format's code the code alone decides; an id without one has
+    // Excel's built-in meaning.
     struct Format {
         int id;
-        const char* code;
+        std::optional<std::string_view> code;
         bool date;
     };
     const Format formats[] = {
-        {14, "", true},
-        {22, "", true},
-        {31, "", true},
-        {57, "", true},
+        {14, std::nullopt, true},
+        {22, std::nullopt, true},
+        {31, std::nullopt, true},
+        {57, std::nullopt, true},
+        {0, std::nullopt, false},
+        {2, std::nullopt, false},
+        {164, std::nullopt, false},
+        {50, "0.0", false},  // Gnumeric's own formats in an .xls
+        {52, "000000", false},
+        {51, "yyyy-mm-dd", true},
+        {14, "0.00", false},
         {0, "General", false},
         {2, "0.00", false},
         {164, "yyyy\"年\"m\"月\"d\"日\"", true},
@@ -328,7 +417,10 @@ TEST(SheetsText, DateFormatsAndDaySerials) {
         {172, "[$-804]yyyy/m/d", true},
         {173, "0.00E+00", false},
     };
-    for (const Format& f : formats) EXPECT_EQ(sheets::IsDateFormat(f.id, f.code), f.date) << f.code;
+    for (const Format& f : formats) {
+        EXPECT_EQ(sheets::IsDateFormat(f.id, f.code), f.date)
+            << f.id << " " << f.code.value_or("(undefined)");
+    }
 
     struct Serial {
         double serial;
