@@ -10,8 +10,10 @@
 void StartCameraSide() {
     CameraPreview.videoAspect = 0.75;
     ReadBatchSettings();
-    // Photos a killed run left waiting for their names come into the save folder.
-    RescuePhotosOfEndedRuns(TemporaryBase());
+}
+
+bool RescuePhotoOfEndedRun(const std::string& photoPath) {
+    return !RescueUnnamedPhoto(photoPath, false).empty();
 }
 
 void StopCameraSide() {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Which side of the output size has just changed.
@@ -12,6 +13,10 @@ enum class FrameSide { None, Width, Height };
 /// Start-up: the camera's aspect is taken as 4:3 until measured, and the batch settings are
 /// read from the settings file.
 void StartCameraSide();
+/// Start-up, for the removal of what killed runs left: the photo such a run left waiting for
+/// its name (at `photoPath`) is moved into the save folder as SavePendingPhotoUnnamed does;
+/// false when there is no save folder or it cannot take it (the photo then stays).
+bool RescuePhotoOfEndedRun(const std::string& photoPath);
 /// Shut-down: the live preview is switched off when CameraWindow is open, and a photo still
 /// waiting for its name is moved into the save folder (SavePendingPhotoUnnamed).
 void StopCameraSide();

@@ -1,6 +1,5 @@
 #include "camera/photo_name_dialog.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include "camera/batch_naming.h"
 #include "camera/records.h"
 #include "platform/files/files.h"
-#include "platform/files/leftovers.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/events.h"
 #include "platform/gui/fonts.h"
@@ -135,39 +133,6 @@ std::string RescueUnnamedPhoto(const std::string& photoPath, bool homeToo) {
 
 std::string SavePendingPhotoUnnamed() {
     return RescueUnnamedPhoto(BatchSession.pendingPhotoPath, true);
-}
-
-namespace {
-
-constexpr const char* kPendingFormats[] = {".JPG", ".BMP", ".GIF"};
-
-}  // namespace
-
-int RescuePhotosOfEndedRuns(const std::string& tempBase) {
-    int rescued = 0;
-    DIR* dir = opendir(tempBase.c_str());
-    if (!dir) return 0;
-    const std::string own = PrivateTempFolder();
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const pid_t pid = PidOfTemporaryFolderName(name);
-        if (pid == 0) continue;
-        const std::string folder = PathInFolder(tempBase, name) + "/";
-        struct stat st {};
-        if (folder == own || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != geteuid()) {
-            continue;
-        }
-        for (const char* format : kPendingFormats) {
-            const std::string photo = folder + "临时C" + format;
-            struct stat photoStat {};
-            if (lstat(photo.c_str(), &photoStat) != 0 || !S_ISREG(photoStat.st_mode)) continue;
-            if (!ProcessHasEnded(pid, photoStat.st_mtime)) break;  // that run goes on
-            if (!RescueUnnamedPhoto(photo, false).empty()) ++rescued;
-        }
-    }
-    closedir(dir);
-    return rescued;
 }
 
 void AcceptPhotoName(const ExtensionRemovalOrder& order) {

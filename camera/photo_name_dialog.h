@@ -58,10 +58,3 @@ std::string SavePendingPhotoUnnamed();
 /// The same for a photo temporary at `photoPath` (its extension gives the format), into the
 /// save folder and, with homeToo, the home folder when the save folder cannot take it.
 std::string RescueUnnamedPhoto(const std::string& photoPath, bool homeToo);
-
-/// Start-up: the photos that killed runs of the program left waiting for their names in their
-/// temporary folders under `tempBase` ("pelmaro-<pid>-…" folders of ours whose run has ended,
-/// as the removal of leftovers judges it) are moved into the save folder as RescueUnnamedPhoto
-/// does; the number moved. Without a save folder they stay where they are (the removal of
-/// leftovers keeps a folder that still holds such a photo). Runs before that removal.
-int RescuePhotosOfEndedRuns(const std::string& tempBase);

@@ -32,9 +32,11 @@ int DragFullWindowsSetting() { return 0; }
 void SetDragFullWindowsSetting(int) {}
 
 // What runs that were killed left behind: their temporary folders, and half-written files
-// beside the photos of the save folder and beside the settings file.
+// beside the photos of the save folder and beside the settings file. A photo such a run left
+// waiting for its name comes into the save folder first.
 void RemoveLeftoversOfKilledRuns() {
-    RemoveLeftoversAtStartUp({BatchSettings.saveDir, FolderOfPath(BatchSettingsFilePath())});
+    RemoveLeftoversAtStartUp({BatchSettings.saveDir, FolderOfPath(BatchSettingsFilePath())},
+                             RescuePhotoOfEndedRun);
 }
 
 }  // namespace
