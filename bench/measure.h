@@ -14,9 +14,6 @@
 //   prepared (RestartWorkTiming): the high-water mark, reset there, less what was resident.
 //   An environment change and the worker's standard output are there for work that needs
 //   them (a window on a real X server; what the work saw beside its cost).
-// - CostInChild (a forked copy of the benchmark) is for timings only: a fork shares the
-//   parent's pages and reuses its heap, so its memory figure undercounts (a file buffer the
-//   parent had once allocated is not counted). Its peakMb is kept for old callers.
 #pragma once
 
 #include <fcntl.h>
@@ -40,7 +37,7 @@ namespace bench {
 struct Cost {
     double wallMs = 0;
     double cpuMs = 0;
-    double peakMb = 0;   // peak resident memory of the whole process (CostInChild: added)
+    double peakMb = 0;   // peak resident memory of the whole process
     double addedMb = 0;  // CostInFreshProcess: the peak the work added once it had prepared
     bool ok = false;
 
@@ -97,46 +94,6 @@ public:
 private:
     long startKb_ = 0;
 };
-
-// Runs f() in a forked child: for timings. The peak is the child's high-water mark less what
-// it had resident when it started; it undercounts whatever f() got from heap the parent had
-// already made resident, so memory figures come from CostInFreshProcess.
-template <class F>
-Cost CostInChild(F&& f) {
-    Cost cost;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return cost;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        return cost;
-    }
-    if (pid == 0) {
-        close(pipeFds[0]);
-        PeakAdded added;
-        added.Start();
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = f();
-        Cost c;
-        c.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                       .count();
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        c.cpuMs = CpuMs(u);
-        c.peakMb = added.Mb();
-        c.ok = ok;
-        (void)!write(pipeFds[1], &c, sizeof c);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    Cost c;
-    if (read(pipeFds[0], &c, sizeof c) == static_cast<ssize_t>(sizeof c)) cost = c;
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return cost;
-}
 
 namespace detail {
 
