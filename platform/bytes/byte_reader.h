@@ -77,7 +77,6 @@ public:
         const uint8_t* p = Take(8);
         return p ? LoadLe32(p) | static_cast<uint64_t>(LoadLe32(p + 4)) << 32 : 0;
     }
-    int16_t LeS16() { return static_cast<int16_t>(Le16()); }
     int32_t LeS32() { return static_cast<int32_t>(Le32()); }
     uint16_t Be16() {
         const uint8_t* p = Take(2);
